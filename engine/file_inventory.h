@@ -1,0 +1,36 @@
+// One side's list of files: a two-column table of text cells (column 0 the
+// full path, column 1 the size as decimal text), one file per row in the
+// order the scan met them, and one empty row after the last file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dupereap {
+
+class FileInventory {
+ public:
+  static constexpr int kPathColumn = 0;
+  static constexpr int kSizeColumn = 1;
+
+  FileInventory();
+
+  // Row count 1, every cell empty; nothing of earlier content remains.
+  void Reset();
+  // Rows, the empty last row included; never below 1.
+  int64_t RowCount() const;
+  // The cell's text; empty for a cell not written since the last reset.
+  const std::string& Cell(int column, int64_t row) const;
+  void SetCell(int column, int64_t row, const std::string& text);
+  // One more row, empty.
+  void AppendRow();
+  // The lowest row, from 0 up to and including the last (empty) row, whose
+  // cell in `column` equals `text` ignoring letter case; -1 when none.
+  int64_t FindFirst(int column, const std::string& text) const;
+
+ private:
+  std::vector<std::string> cells_[2];
+};
+
+}  // namespace dupereap

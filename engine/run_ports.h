@@ -1,0 +1,71 @@
+// The operations the sweep run needs of the window, as small interfaces, so
+// that the run is built and tested without one. The window supplies them with
+// its controls; the command-line tool and the tests with their own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace dupereap {
+
+// The run log. Lines are Shift-JIS text without a line break.
+class RunLog {
+ public:
+  virtual ~RunLog() = default;
+  // Adds the line at the end; raises Error("行を挿入できません") when the log
+  // cannot take it.
+  virtual void PlainAppend(const std::string& line) = 0;
+  // Adds the line; when the log cannot take it, empties the whole log
+  // instead. Never raises.
+  virtual void GuardedAppend(const std::string& line) = 0;
+};
+
+// The progress gauge (minimum 0).
+class Gauge {
+ public:
+  virtual ~Gauge() = default;
+  // Any value different from the current maximum is stored.
+  virtual void SetMaxValue(int64_t value) = 0;
+  // Ignored when equal to the current progress, below 0 or above the
+  // maximum; stored otherwise.
+  virtual void SetProgress(int64_t value) = 0;
+  virtual int64_t MaxValue() const = 0;
+};
+
+// Which handler a click on the start/stop button runs.
+enum class ClickHandler {
+  kStart,  // Button1Click: starts a run
+  kStop,   // Button1Click2: asks the run to stop
+};
+
+// The start/stop button.
+class StartStopButton {
+ public:
+  virtual ~StartStopButton() = default;
+  virtual void SetCaption(const std::string& sjis_caption) = 0;
+  virtual void SetClickHandler(ClickHandler handler) = 0;
+};
+
+// The option check boxes, each read at the moment the run uses it.
+enum class RunOption {
+  kReferenceSubfolders,  // CheckBox2
+  kSweepSubfolders,      // CheckBox3
+  kForce,                // cbForce
+  kRemoveEmptyFolders,   // cbRmDir
+};
+
+class RunOptions {
+ public:
+  virtual ~RunOptions() = default;
+  virtual bool IsChecked(RunOption option) const = 0;
+};
+
+// Lets the window process every waiting message, then returns. Clicks on the
+// button, the stop request included, run inside it.
+class Yielder {
+ public:
+  virtual ~Yielder() = default;
+  virtual void Yield() = 0;
+};
+
+}  // namespace dupereap

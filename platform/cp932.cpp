@@ -1,0 +1,87 @@
+#include "platform/cp932.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace dupereap {
+
+namespace {
+
+// One strict conversion with glibc's iconv; nothing on any failure.
+std::optional<std::string> Convert(const char* to, const char* from,
+                                   std::string_view in) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out;
+  out.resize(in.size() * 4 + 16);
+  char* in_ptr = const_cast<char*>(in.data());
+  size_t in_left = in.size();
+  char* out_ptr = out.data();
+  size_t out_left = out.size();
+  size_t rc = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
+  bool ok = rc != static_cast<size_t>(-1) && in_left == 0;
+  // iconv counts irreversible conversions in rc; a strict round trip is
+  // checked by the callers, so only hard failures matter here.
+  if (ok) {
+    size_t flush = iconv(cd, nullptr, nullptr, &out_ptr, &out_left);
+    ok = flush != static_cast<size_t>(-1);
+  }
+  iconv_close(cd);
+  if (!ok) return std::nullopt;
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
+  auto cp932 = Convert("CP932", "UTF-8", utf8);
+  if (!cp932) return std::nullopt;
+  auto back = Convert("UTF-8", "CP932", *cp932);
+  if (!back || *back != utf8) return std::nullopt;
+  return cp932;
+}
+
+std::optional<std::string> Cp932ToUtf8(std::string_view cp932) {
+  auto utf8 = Convert("UTF-8", "CP932", cp932);
+  if (!utf8) return std::nullopt;
+  auto back = Convert("CP932", "UTF-8", *utf8);
+  if (!back || *back != cp932) return std::nullopt;
+  return utf8;
+}
+
+std::string Sjis(std::string_view utf8_literal) {
+  auto cp932 = Utf8ToCp932(utf8_literal);
+  if (!cp932) {
+    std::fprintf(stderr, "dupereap: text without a CP932 form: %.*s\n",
+                 static_cast<int>(utf8_literal.size()), utf8_literal.data());
+    std::abort();
+  }
+  return *cp932;
+}
+
+std::string ToUtf8ForDisplay(std::string_view cp932) {
+  if (auto whole = Convert("UTF-8", "CP932", cp932)) return *whole;
+  // Convert character by character; what does not convert becomes U+FFFD.
+  std::string out;
+  size_t i = 0;
+  while (i < cp932.size()) {
+    unsigned char b = static_cast<unsigned char>(cp932[i]);
+    size_t len = ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) &&
+                         i + 1 < cp932.size()
+                     ? 2
+                     : 1;
+    if (auto one = Convert("UTF-8", "CP932", cp932.substr(i, len))) {
+      out += *one;
+    } else {
+      out += "\xEF\xBF\xBD";
+    }
+    i += len;
+  }
+  return out;
+}
+
+}  // namespace dupereap

@@ -1,0 +1,132 @@
+// The DOS file services: the program's only way to the disk.
+//
+// Paths are DOS paths in Shift-JIS: an optional drive letter and ':', then
+// names separated by '\' (or '/'), with '.' and '..'. Absolute ("c:\a"),
+// drive-relative ("d:a"), root-relative ("\a") and relative ("a") paths are
+// resolved against the current drive and the current directory of each drive,
+// which these services keep as DOS does. One DOS path names at most one host
+// file: names that do not convert to CP932 and back, that hold a byte DOS
+// forbids, or that equal another name of their folder ignoring letter case are
+// left out of the view, and so are links, FIFOs, sockets, devices and the
+// mount points of pseudo file systems. Lookups ignore letter case.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dupereap {
+
+// DOS attribute bits.
+enum : uint8_t {
+  faReadOnly = 0x01,
+  faHidden = 0x02,
+  faSysFile = 0x04,
+  faVolumeID = 0x08,
+  faDirectory = 0x10,
+  faArchive = 0x20,
+  faAnyFile = 0x3F,
+};
+
+// One entry found by a directory search. `state` belongs to the services and
+// is released by FindClose (or when the record goes away).
+struct SearchRec {
+  std::string name;  // DOS name (CP932), as listed
+  uint8_t attr = 0;
+  int64_t size = 0;
+  std::shared_ptr<void> state;
+};
+
+// Identity and change stamps of a host file, for same-file tests and for
+// trusting what was learnt of a file earlier in a run.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t mtime_ns = 0;
+  int64_t ctime_ns = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+using FileHandle = int;
+
+class FileServices {
+ public:
+  virtual ~FileServices() = default;
+
+  // Drive letters of the drive table, lower case, in order.
+  virtual std::vector<char> Drives() const = 0;
+  // The current drive, lower case.
+  virtual char CurrentDrive() const = 0;
+  // Current directory of `drive` (0 for the current drive) in full DOS form,
+  // drive letter upper case, no trailing backslash except at a root:
+  // "C:\work\old", "C:\". Raises IOError(15) for a drive not in the table.
+  virtual std::string GetDir(char drive) const = 0;
+  // Changes directory; a path with a drive letter also makes that drive the
+  // current drive ("d:" alone only changes the drive). Raises IOError: 15 for
+  // an unknown drive, 21 for a drive not ready, 3 for a missing folder.
+  virtual void ChDir(const std::string& path) = 0;
+
+  // Starts a search: `pattern` is a folder path plus a last component that
+  // may hold '*' and '?'. Returns 0 and fills `rec`, or the negated DOS code
+  // (-18 no more entries, -3 path not found, -2 file not found, ...). Normal,
+  // read-only and archive entries always match; hidden, system, folder and
+  // (at a drive root) volume-label entries only when `attr` asks for them.
+  // Entries come sorted by the bytes of their DOS names.
+  virtual int FindFirst(const std::string& pattern, int attr,
+                        SearchRec& rec) = 0;
+  // Next entry of the search in `rec`: 0, or the negated DOS code.
+  virtual int FindNext(SearchRec& rec) = 0;
+  // Releases the search; safe on a search that found nothing.
+  virtual void FindClose(SearchRec& rec) = 0;
+
+  // True when a plain search finds the name: a normal, read-only or archive
+  // file (not hidden, system or folder). "nul" in any existing folder passes.
+  virtual bool FileExists(const std::string& path) = 0;
+  // Folder-exists test: one own trailing backslash is ignored; a bare drive
+  // "c:" exists without disk access; otherwise a search asking for folders
+  // must find an entry with the folder bit (hidden or system folders don't).
+  virtual bool DirectoryExists(const std::string& path) = 0;
+  // Sets the attribute byte (read-only through the owner's write bit; hidden,
+  // system, archive through the user.DOSATTRIB extended attribute). Returns 0
+  // or the negated DOS code.
+  virtual int SetFileAttr(const std::string& path, int attr) = 0;
+
+  // The process-wide open mode for OpenRead (0: read access).
+  virtual void SetFileMode(int mode) = 0;
+  // Opens an existing file for reading. Raises IOError (2 missing file, 3
+  // missing path, 5 refused, 4 too many open files, ...).
+  virtual FileHandle OpenRead(const std::string& path) = 0;
+  // Size of an open file in bytes (64-bit). Raises IOError.
+  virtual int64_t FileSize(FileHandle h) = 0;
+  // True when the position is at or beyond the size. Raises IOError.
+  virtual bool Eof(FileHandle h) = 0;
+  // Reads up to `count` bytes; returns how many were read (short at the end,
+  // no error). Raises IOError.
+  virtual size_t BlockRead(FileHandle h, void* buffer, size_t count) = 0;
+  // Closes the file. Raises IOError when the system refuses.
+  virtual void Close(FileHandle h) = 0;
+
+  // Erases a file. Raises IOError: 5 read-only or a folder, 2 missing.
+  virtual void Erase(const std::string& path) = 0;
+  // Removes a folder. Raises IOError: 5 not empty, 16 the current directory
+  // of any drive, 3 missing.
+  virtual void RmDir(const std::string& path) = 0;
+
+  // Identity and stamps of the file a DOS path names, or nothing when the
+  // path names no file of the view.
+  virtual std::optional<FileIdentity> Identify(const std::string& path) = 0;
+  // True when both paths name the same host file (device and inode).
+  virtual bool SameFile(const std::string& a, const std::string& b) = 0;
+
+  // The DOS form of an absolute host path ("C:\home\user", names as listed),
+  // or nothing when some name on its way is left out of the view or no drive
+  // holds it.
+  virtual std::optional<std::string> DosPathOfHost(
+      const std::string& host_path) = 0;
+};
+
+}  // namespace dupereap

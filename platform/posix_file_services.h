@@ -1,0 +1,23 @@
+// The DOS file services over the host's POSIX file system.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/file_services.h"
+
+namespace dupereap {
+
+// Drive letter (lower case) -> absolute host folder.
+using DriveTable = std::map<char, std::string>;
+
+// "c:" on the host root "/".
+DriveTable DefaultDriveTable();
+
+// Makes the real services. The current drive starts as 'c' if present (else
+// the first drive); its current directory is the host's current directory in
+// DOS form, or the drive root where that cannot be expressed.
+std::unique_ptr<FileServices> MakePosixFileServices(DriveTable drives);
+
+}  // namespace dupereap
