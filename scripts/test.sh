@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine, builds DUPEREAP twice (plain, and with
+# AddressSanitizer and UndefinedBehaviorSanitizer) and runs the whole test
+# suite headless in both, then a short run of every fuzz target.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+
+export QT_QPA_PLATFORM=offscreen
+jobs=$(nproc)
+
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-test
+ctest --test-dir build-test -j "$jobs" --output-on-failure
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDUPEREAP_SANITIZE=ON \
+  -DDUPEREAP_BENCH=OFF >/dev/null
+cmake --build build-asan
+ctest --test-dir build-asan -j "$jobs" --output-on-failure
+
+if [ -f fuzz/CMakeLists.txt ]; then
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DDUPEREAP_FUZZ=ON -DDUPEREAP_WITH_WINDOW=OFF -DDUPEREAP_BENCH=OFF \
+    -DDUPEREAP_TESTS=OFF >/dev/null
+  cmake --build build-fuzz
+  bash fuzz/run-short.sh build-fuzz "${DUPEREAP_FUZZ_SECONDS:-60}"
+fi
