@@ -1,0 +1,70 @@
+// Writes the program's icon as a PNG file, so that the desktop entry shows the
+// very drawing the window carries. Run at build time:
+//
+//   render_icon SIZE OUT.png
+//
+// SIZE is a multiple of the drawing's 32 pixels; larger sizes repeat each
+// pixel (nearest neighbour), which keeps the 16-colour pixel art sharp
+// instead of blurring it.
+#include <QImage>
+#include <QString>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/vcl/main_icon.h"
+
+namespace {
+
+constexpr int kDrawingSize = 32;
+
+// Each pixel of `drawing` as a `factor` x `factor` block; palette images stay
+// palette images, so the PNG keeps the 16 colours.
+QImage ScaleUp(const QImage& drawing, int factor) {
+  const int size = drawing.width() * factor;
+  const bool indexed = drawing.format() == QImage::Format_Indexed8;
+  const QImage source =
+      indexed ? drawing : drawing.convertToFormat(QImage::Format_RGB32);
+  QImage scaled(size, size, source.format());
+  if (indexed) scaled.setColorTable(source.colorTable());
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      if (indexed) {
+        scaled.setPixel(x, y, source.pixelIndex(x / factor, y / factor));
+      } else {
+        scaled.setPixel(x, y, source.pixel(x / factor, y / factor));
+      }
+    }
+  }
+  return scaled;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: render_icon SIZE OUT.png\n");
+    return 2;
+  }
+  char* end = nullptr;
+  const long size = std::strtol(argv[1], &end, 10);
+  if (*end != '\0' || size < kDrawingSize || size % kDrawingSize != 0 ||
+      size > 1024) {
+    std::fprintf(stderr, "render_icon: SIZE must be 32, 64, ... 1024\n");
+    return 2;
+  }
+  // No application object: the drawing paints shapes into an image, which
+  // needs no display, no fonts and no platform plugin.
+  const QImage drawing = dupereap::vcl::DrawMainIcon();
+  if (drawing.width() != kDrawingSize || drawing.height() != kDrawingSize) {
+    std::fprintf(stderr, "render_icon: the drawing is %dx%d, not 32x32\n",
+                 drawing.width(), drawing.height());
+    return 1;
+  }
+  const QImage icon = ScaleUp(drawing, static_cast<int>(size) / kDrawingSize);
+  if (!icon.save(QString::fromLocal8Bit(argv[2]), "PNG")) {
+    std::fprintf(stderr, "render_icon: cannot write %s\n", argv[2]);
+    return 1;
+  }
+  return 0;
+}

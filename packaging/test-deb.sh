@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a build directory, installs it on this
+# machine, checks both programs from their installed paths, then removes the
+# package and whatever it pulled in, so the machine is left as it was.
+#
+#   test-deb.sh BUILD_DIR --version X.Y.Z [--with-window] [--icon SIZE]...
+#
+# Exit 0: passed; 1: failed; 77: skipped (not root, no dpkg, or a dupereap
+# package was installed already and is not ours to replace).
+set -euo pipefail
+
+skip() { echo "SKIP: $*"; exit 77; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
+step() { echo "== $*"; }
+
+build_dir=""
+version=""
+with_window=0
+icon_sizes=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --version) version="$2"; shift 2 ;;
+    --with-window) with_window=1; shift ;;
+    --icon) icon_sizes+=("$2"); shift 2 ;;
+    -*) fail "unknown option $1" ;;
+    *) build_dir="$1"; shift ;;
+  esac
+done
+[ -n "$build_dir" ] && [ -n "$version" ] || fail "usage: $0 BUILD_DIR --version X.Y.Z ..."
+
+[ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
+for tool in dpkg dpkg-query apt-get cpack; do
+  command -v "$tool" >/dev/null || skip "$tool is not available"
+done
+if [ "$with_window" -eq 1 ]; then
+  command -v desktop-file-validate >/dev/null ||
+    fail "desktop-file-validate is missing (package desktop-file-utils)"
+fi
+
+# One package test at a time on this machine, whichever build tree runs it.
+exec 9>/var/lock/dupereap-package-test.lock
+flock -w 900 9 || fail "another package test holds the lock"
+
+# Installed, or left half-way by an earlier attempt.
+package_present() {
+  case "$(dpkg-query -W -f='${Status}' dupereap 2>/dev/null || true)" in
+    "" | *not-installed | *config-files) return 1 ;;
+    *) return 0 ;;
+  esac
+}
+if package_present; then
+  skip "a dupereap package is installed already; not replacing it"
+fi
+
+work=$(mktemp -d /tmp/dupereap-deb-test.XXXXXX)
+installed_packages() {
+  dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" {print $2}' | sort
+}
+installed_before="$work/installed-before"
+installed_packages >"$installed_before"
+pulled_in=""
+window_pid=""
+
+cleanup() {
+  local status=$?
+  set +e
+  [ -n "$window_pid" ] && kill -KILL "$window_pid" 2>/dev/null
+  if package_present; then
+    dpkg -r dupereap >/dev/null || { echo "FAIL: dpkg -r dupereap" >&2; status=1; }
+  fi
+  # Packages the installation pulled in go too.
+  if [ -n "$pulled_in" ]; then
+    echo "Removing what the package pulled in: $pulled_in"
+    # shellcheck disable=SC2086
+    DEBIAN_FRONTEND=noninteractive apt-get remove -y -o DPkg::Lock::Timeout=300 \
+      $pulled_in >/dev/null || status=1
+  fi
+  rm -rf "$work"
+  exit "$status"
+}
+trap cleanup EXIT
+
+step "Building the package"
+(cd "$build_dir" && cpack -G DEB -B "$work/cpack" >"$work/cpack.log" 2>&1) ||
+  { cat "$work/cpack.log"; fail "cpack failed"; }
+debs=("$work"/cpack/dupereap_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single dupereap_*.deb"
+deb="${debs[0]}"
+basename "$deb"
+
+step "Package fields"
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = dupereap ] || fail "Package is $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version is $(field Version), not $version"
+[ "$(field Section)" = utils ] || fail "Section is $(field Section)"
+depends=$(field Depends)
+echo "Depends: $depends"
+grep -q "fonts-ipafont-gothic" <<<"$depends" || fail "Depends lacks the Japanese font"
+grep -q "libc6" <<<"$depends" || fail "Depends has no library dependencies (dpkg-shlibdeps)"
+if [ "$with_window" -eq 1 ]; then
+  grep -q "libqt6widgets6" <<<"$depends" || fail "Depends lacks Qt 6 widgets"
+fi
+
+step "Installing"
+DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+  -o DPkg::Lock::Timeout=300 "$deb" >"$work/apt.log" 2>&1 ||
+  { cat "$work/apt.log"; fail "apt-get install failed"; }
+# Taken right after the installation, so that nothing another program
+# installs meanwhile is counted as ours.
+pulled_in=$(comm -13 "$installed_before" <(installed_packages) | grep -vx dupereap || true)
+
+# Only the installed files from here on: a clean environment and a working
+# directory away from the build tree.
+run_env=(env -i PATH=/usr/bin:/bin HOME="$work" LANG=C.UTF-8)
+cd "$work"
+
+step "Installed files"
+expect_file() { [ -f "$1" ] || fail "$1 is not installed"; }
+expect_file /usr/bin/dupereap-cli
+expect_file /usr/share/man/man1/dupereap-cli.1.gz
+gzip -t /usr/share/man/man1/dupereap-cli.1.gz || fail "the man page is not valid gzip"
+zcat /usr/share/man/man1/dupereap-cli.1.gz | grep -q '^\.TH DUPEREAP-CLI 1' ||
+  fail "the man page has no .TH line"
+if [ "$with_window" -eq 1 ]; then
+  expect_file /usr/bin/dupereap
+  expect_file /usr/share/applications/dupereap.desktop
+  for size in "${icon_sizes[@]}"; do
+    icon=/usr/share/icons/hicolor/${size}x${size}/apps/dupereap.png
+    expect_file "$icon"
+    file -b "$icon" | grep -q "^PNG image data, $size x $size" ||
+      fail "$icon is not a $size x $size PNG: $(file -b "$icon")"
+  done
+fi
+
+step "dupereap-cli --help and --version"
+"${run_env[@]}" /usr/bin/dupereap-cli --help >"$work/help.txt" ||
+  fail "dupereap-cli --help exited $?"
+grep -q -- "--force" "$work/help.txt" || fail "--help does not list --force"
+"${run_env[@]}" /usr/bin/dupereap-cli --version >"$work/version.txt" ||
+  fail "dupereap-cli --version exited $?"
+grep -qF "$version" "$work/version.txt" ||
+  fail "--version says '$(cat "$work/version.txt")', not $version"
+
+step "dupereap-cli sweeps a real folder"
+mkdir -p "$work/ref" "$work/sweep"
+echo "same bytes" >"$work/ref/a.txt"
+echo "same bytes" >"$work/sweep/b.txt"
+echo "other bytes" >"$work/sweep/c.txt"
+status=0
+"${run_env[@]}" /usr/bin/dupereap-cli "$work/ref" "$work/sweep" >"$work/run.txt" 2>&1 || status=$?
+[ "$status" -eq 0 ] || { cat "$work/run.txt"; fail "the sweep exited $status"; }
+[ ! -e "$work/sweep/b.txt" ] || { cat "$work/run.txt"; fail "the duplicate was not erased"; }
+[ -e "$work/sweep/c.txt" ] && [ -e "$work/ref/a.txt" ] || fail "a file that is no duplicate went"
+status=0
+"${run_env[@]}" /usr/bin/dupereap-cli "$work/ref" "$work/missing" >/dev/null 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "a missing sweep folder exited $status, not 2"
+
+if [ "$with_window" -eq 1 ]; then
+  step "desktop-file-validate"
+  desktop-file-validate /usr/share/applications/dupereap.desktop ||
+    fail "the desktop entry does not validate"
+
+  step "dupereap starts on the offscreen platform"
+  mkdir -m 700 "$work/runtime"
+  "${run_env[@]}" QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime" \
+    /usr/bin/dupereap >"$work/window.log" 2>&1 &
+  window_pid=$!
+  sleep 2
+  if ! kill -0 "$window_pid" 2>/dev/null; then
+    status=0
+    wait "$window_pid" || status=$?
+    window_pid=""
+    cat "$work/window.log"
+    fail "dupereap ended within 2 s (exit status $status)"
+  fi
+  kill -TERM "$window_pid"
+  status=0
+  wait "$window_pid" || status=$?
+  window_pid=""
+  # 143: ended by the TERM signal, as asked.
+  [ "$status" -eq 0 ] || [ "$status" -eq 143 ] ||
+    { cat "$work/window.log"; fail "dupereap ended with $status on TERM"; }
+fi
+
+step "Removing"
+dpkg -r dupereap >/dev/null || fail "dpkg -r dupereap failed"
+[ ! -e /usr/bin/dupereap-cli ] || fail "/usr/bin/dupereap-cli is still there after removal"
+echo "PASS"
