@@ -1,0 +1,107 @@
+// The cache of folder views: reused while a folder's stamps stay, re-read
+// after any change, never trusted when made in the tick of the last change.
+#include "platform/folder_listing_cache.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <gtest/gtest.h>
+#include <chrono>
+#include <thread>
+
+#include "platform/dos_error.h"
+#include "platform/testing/temp_drives.h"
+
+namespace dupereap {
+namespace {
+
+using testing::TempDrives;
+
+// Waits until the kernel's clock has left the tick of the folder's last
+// change, so that a listing made now is trusted.
+void WaitPastLastChange(const std::string& folder) {
+  struct stat st {};
+  stat(folder.c_str(), &st);
+  int64_t changed = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+  for (int i = 0; i < 400; ++i) {
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (now.tv_sec * 1000000000LL + now.tv_nsec > changed + 20000000LL) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+std::vector<std::string> Names(const FolderListing& listing) {
+  std::vector<std::string> names;
+  for (const ListedEntry& e : listing.Entries()) names.push_back(e.dos_name);
+  return names;
+}
+
+TEST(FolderListingCacheTest, ReusedUntilTheFolderChanges) {
+  TempDrives drives("c");
+  std::string folder = drives.MakeFolder('c', "f");
+  drives.WriteFile('c', "f/a.txt");
+  WaitPastLastChange(folder);
+  FolderListingCache cache;
+  std::shared_ptr<const FolderListing> listing;
+  ASSERT_EQ(cache.Get(folder, false, listing), 0);
+  EXPECT_TRUE(listing->Trusted());
+  ASSERT_EQ(cache.Get(folder, false, listing), 0);
+  EXPECT_EQ(cache.Reads(), 1);
+  drives.WriteFile('c', "f/b.txt");
+  ASSERT_EQ(cache.Get(folder, false, listing), 0);
+  EXPECT_EQ(cache.Reads(), 2);
+  EXPECT_EQ(Names(*listing), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+TEST(FolderListingCacheTest, ListingInTheTickOfAChangeIsNotTrusted) {
+  TempDrives drives("c");
+  std::string folder = drives.MakeFolder('c', "f");
+  // A modification time at or after the listing's start stands for a change
+  // in the same tick: a later change in that tick could keep the stamps.
+  struct timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) + 3600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+  FolderListingCache cache;
+  std::shared_ptr<const FolderListing> listing;
+  ASSERT_EQ(cache.Get(folder, false, listing), 0);
+  EXPECT_FALSE(listing->Trusted());
+  ASSERT_EQ(cache.Get(folder, false, listing), 0);
+  ASSERT_EQ(cache.Get(folder, false, listing), 0);
+  EXPECT_EQ(cache.Reads(), 3);
+}
+
+TEST(FolderListingCacheTest, DropForgetsTheFolderAndEverythingBelow) {
+  TempDrives drives("c");
+  std::string top = drives.MakeFolder('c', "top");
+  std::string sub = drives.MakeFolder('c', "top/sub");
+  std::string sibling = drives.MakeFolder('c', "top2");
+  WaitPastLastChange(drives.HostPath('c'));
+  WaitPastLastChange(sub);
+  FolderListingCache cache;
+  std::shared_ptr<const FolderListing> listing;
+  for (const std::string& f : {top, sub, sibling}) cache.Get(f, false, listing);
+  EXPECT_EQ(cache.Reads(), 3);
+  cache.Drop(top);
+  for (const std::string& f : {top, sub, sibling}) cache.Get(f, false, listing);
+  EXPECT_EQ(cache.Reads(), 5);  // top and sub again, not top2
+}
+
+TEST(FolderListingCacheTest, ResolvingSeesACollisionThatAppearsLater) {
+  TempDrives drives;
+  drives.WriteFile('c', "f/a.txt", "x");
+  WaitPastLastChange(drives.HostPath('c', "f"));
+  auto files = drives.MakeServices();
+  EXPECT_TRUE(files->FileExists("c:\\f\\a.txt"));  // now cached
+  drives.WriteFile('c', "f/A.TXT", "y");           // by another program
+  EXPECT_FALSE(files->FileExists("c:\\f\\a.txt"));
+  try {
+    files->Erase("c:\\f\\a.txt");
+    ADD_FAILURE() << "erased a name that no longer names one file";
+  } catch (const IOError& e) {
+    EXPECT_EQ(e.Code(), dos::kFileNotFound);
+  }
+}
+
+}  // namespace
+}  // namespace dupereap

@@ -1,0 +1,573 @@
+// The DOS file services over POSIX. Every DOS path is resolved name by name
+// through the folders' DOS views (platform/folder_listing_cache.h), so that
+// only entries of the view are ever found, opened, erased or removed, and no
+// path resolves outside its drive's host folder.
+#include "platform/posix_file_services.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+#include <set>
+
+#include "platform/dos_attributes.h"
+#include "platform/dos_errno.h"
+#include "platform/dos_error.h"
+#include "platform/dos_names.h"
+#include "platform/dos_path.h"
+#include "platform/folder_listing_cache.h"
+#include "platform/sjis_text.h"
+
+namespace dupereap {
+
+namespace {
+
+// Name of the volume-label entry a search at a drive root reports.
+std::string VolumeLabel(char drive) {
+  return std::string("DRIVE_") + static_cast<char>(drive - 'a' + 'A');
+}
+
+char LowerDrive(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+[[noreturn]] void RaiseErrno(int err, bool names_file) {
+  if (err == ENOMEM) throw OutOfMemoryError();
+  throw IOError(DosCodeOfErrno(err, names_file));
+}
+
+// Host path components, lexically: empty and "." parts dropped; nothing when
+// a ".." would need the links on the way to be read.
+std::optional<std::vector<std::string>> HostComponents(const std::string& p) {
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i <= p.size()) {
+    size_t end = p.find('/', i);
+    if (end == std::string::npos) end = p.size();
+    std::string part = p.substr(i, end - i);
+    if (part == "..") return std::nullopt;
+    if (!part.empty() && part != ".") parts.push_back(part);
+    i = end + 1;
+  }
+  return parts;
+}
+
+struct SearchState {
+  std::vector<SearchRec> found;
+  size_t next = 0;
+};
+
+// What a DOS path names.
+struct Target {
+  char drive = 0;
+  std::vector<std::string> names;  // from the root, as listed
+  std::string host_path;           // the named entry (the root's for a root)
+  std::string parent_host;         // folder holding it; empty for a root
+  bool is_root = false;
+  bool is_nul = false;  // the NUL device of the folder parent_host
+  ListedEntry entry;    // the entry as listed (not for a root or NUL)
+};
+
+class PosixFileServices final : public FileServices {
+ public:
+  explicit PosixFileServices(DriveTable drives) {
+    for (auto& [letter, host] : drives) {
+      std::string root = host;
+      while (root.size() > 1 && root.back() == '/') root.pop_back();
+      drives_[LowerDrive(letter)] = Drive{root, {}};
+    }
+    if (drives_.count('c')) {
+      current_ = 'c';
+    } else if (!drives_.empty()) {
+      current_ = drives_.begin()->first;
+    }
+    if (current_ != 0) {
+      char cwd[PATH_MAX];
+      if (getcwd(cwd, sizeof cwd) != nullptr) {
+        if (auto names = NamesOfHost(current_, cwd, true)) {
+          drives_[current_].cwd = *names;
+        }
+      }
+    }
+  }
+
+  ~PosixFileServices() override {
+    for (int fd : open_files_) close(fd);
+  }
+
+  std::vector<char> Drives() const override {
+    std::vector<char> letters;
+    for (const auto& entry : drives_) letters.push_back(entry.first);
+    return letters;
+  }
+
+  char CurrentDrive() const override { return current_; }
+
+  std::string GetDir(char drive) const override {
+    char letter = drive == 0 ? current_ : LowerDrive(drive);
+    auto it = drives_.find(letter);
+    if (it == drives_.end()) throw IOError(dos::kInvalidDrive);
+    return DosPathText(letter, it->second.cwd);
+  }
+
+  void ChDir(const std::string& path) override {
+    std::optional<ParsedDosPath> parsed = ParseDosPath(path);
+    if (path.empty() || !parsed) throw IOError(dos::kPathNotFound);
+    char letter = parsed->drive.value_or(current_);
+    if (!drives_.count(letter)) throw IOError(dos::kInvalidDrive);
+    std::vector<std::string> names = ResolveNames(*parsed, drives_[letter].cwd);
+    std::string host;
+    std::vector<std::string> listed;
+    int code = WalkFolders(letter, names, names.size(), host, &listed);
+    if (code != 0) throw IOError(code);
+    drives_[letter].cwd = listed;
+    if (parsed->drive) current_ = letter;
+  }
+
+  int FindFirst(const std::string& pattern, int attr, SearchRec& rec) override {
+    FindClose(rec);
+    std::optional<ParsedDosPath> parsed = ParseDosPath(pattern);
+    if (!parsed || parsed->names.empty() || parsed->trailing_separator) {
+      return -dos::kPathNotFound;
+    }
+    char letter = parsed->drive.value_or(current_);
+    if (!drives_.count(letter)) return -dos::kInvalidDrive;
+    std::string last = parsed->names.back();
+    parsed->names.pop_back();
+    std::vector<std::string> names = ResolveNames(*parsed, drives_[letter].cwd);
+    std::string folder;
+    int code = WalkFolders(letter, names, names.size(), folder, nullptr);
+    if (code != 0) return -code;
+
+    auto state = std::make_shared<SearchState>();
+    bool at_root = names.empty();
+    if (at_root && (attr & faVolumeID) &&
+        MatchesDosPattern(VolumeLabel(letter), last)) {
+      state->found.push_back(SearchRec{VolumeLabel(letter), faVolumeID, 0, {}});
+    }
+    if (attr != faVolumeID) {
+      if (!at_root && (attr & faDirectory)) {
+        for (const char* dots : {".", ".."}) {
+          if (MatchesDosPattern(dots, last)) {
+            state->found.push_back(SearchRec{dots, faDirectory, 0, {}});
+          }
+        }
+      }
+      if (!HasWildcards(last) && IsNulDeviceName(last)) {
+        state->found.push_back(SearchRec{"NUL", 0, 0, {}});
+      }
+      int err = CollectMatches(folder, last, attr, state->found);
+      if (err != 0) return -DosCodeOfErrno(err, false);
+    }
+    if (state->found.empty()) {
+      return HasWildcards(last) ? -dos::kNoMoreFiles : -dos::kFileNotFound;
+    }
+    rec.state = state;
+    return FindNext(rec);
+  }
+
+  int FindNext(SearchRec& rec) override {
+    auto* state = static_cast<SearchState*>(rec.state.get());
+    if (state == nullptr || state->next >= state->found.size()) {
+      return -dos::kNoMoreFiles;
+    }
+    const SearchRec& found = state->found[state->next++];
+    rec.name = found.name;
+    rec.attr = found.attr;
+    rec.size = found.size;
+    return 0;
+  }
+
+  void FindClose(SearchRec& rec) override { rec.state.reset(); }
+
+  bool FileExists(const std::string& path) override {
+    SearchRec rec;
+    bool found = FindFirst(path, 0, rec) == 0;
+    FindClose(rec);
+    return found;
+  }
+
+  bool DirectoryExists(const std::string& path) override {
+    std::string name = path;
+    if (EndsWithOwnBackslash(name)) name.pop_back();
+    if (name.size() == 2 && name[1] == ':') return true;
+    SearchRec rec;
+    bool found =
+        FindFirst(name, faDirectory, rec) == 0 && (rec.attr & faDirectory) != 0;
+    FindClose(rec);
+    return found;
+  }
+
+  int SetFileAttr(const std::string& path, int attr) override {
+    Target t;
+    int code = Locate(path, t);
+    if (code != 0) return -code;
+    if (t.is_root || t.is_nul) return -dos::kAccessDenied;
+    struct stat st {};
+    if (lstat(t.host_path.c_str(), &st) != 0) {
+      return -DosCodeOfErrno(errno, true);
+    }
+    if (!SameEntry(st, t.entry.st)) return -dos::kFileNotFound;
+    return WriteDosAttributes(t.host_path, st, t.entry.dos_name, attr);
+  }
+
+  void SetFileMode(int mode) override { file_mode_ = mode; }
+
+  FileHandle OpenRead(const std::string& path) override {
+    Target t;
+    int code = Locate(path, t);
+    if (code != 0) throw IOError(code);
+    if (t.is_root || (!t.is_nul && t.entry.IsFolder())) {
+      throw IOError(dos::kAccessDenied);
+    }
+    // Only reading is ever asked for (open mode 0); the file is opened so
+    // whatever the mode, and never follows a link or waits on a FIFO.
+    const char* host = t.is_nul ? "/dev/null" : t.host_path.c_str();
+    int fd = open(host, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
+                            (t.is_nul ? 0 : O_NOFOLLOW));
+    if (fd < 0) RaiseErrno(errno, true);
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+      int err = errno;
+      close(fd);
+      RaiseErrno(err, true);
+    }
+    if (!t.is_nul && (!S_ISREG(st.st_mode) || !SameEntry(st, t.entry.st))) {
+      close(fd);  // replaced since it was listed
+      throw IOError(dos::kFileNotFound);
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    open_files_.insert(fd);
+    return fd;
+  }
+
+  int64_t FileSize(FileHandle h) override {
+    struct stat st {};
+    if (fstat(CheckedHandle(h), &st) != 0) RaiseErrno(errno, true);
+    return st.st_size;
+  }
+
+  bool Eof(FileHandle h) override {
+    int fd = CheckedHandle(h);
+    off_t pos = lseek(fd, 0, SEEK_CUR);
+    if (pos < 0) RaiseErrno(errno, true);
+    struct stat st {};
+    if (fstat(fd, &st) != 0) RaiseErrno(errno, true);
+    return pos >= st.st_size;
+  }
+
+  size_t BlockRead(FileHandle h, void* buffer, size_t count) override {
+    int fd = CheckedHandle(h);
+    size_t done = 0;
+    while (done < count) {
+      ssize_t n = read(fd, static_cast<char*>(buffer) + done, count - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        RaiseErrno(errno, true);
+      }
+      if (n == 0) break;
+      done += static_cast<size_t>(n);
+    }
+    return done;
+  }
+
+  void Close(FileHandle h) override {
+    int fd = CheckedHandle(h);
+    open_files_.erase(fd);
+    if (close(fd) != 0 && errno != EINTR) RaiseErrno(errno, true);
+  }
+
+  void Erase(const std::string& path) override {
+    Target t;
+    int code = Locate(path, t);
+    if (code != 0) throw IOError(code);
+    if (t.is_root || t.is_nul || t.entry.IsFolder()) {
+      throw IOError(dos::kAccessDenied);
+    }
+    struct stat st {};
+    if (lstat(t.host_path.c_str(), &st) != 0) RaiseErrno(errno, true);
+    if (!SameEntry(st, t.entry.st) || !S_ISREG(st.st_mode)) {
+      throw IOError(dos::kFileNotFound);  // replaced since it was listed
+    }
+    // Read-only is the owner's write bit, refused here also where the
+    // system would let the unlink through (a superuser, a writable folder).
+    if ((st.st_mode & S_IWUSR) == 0) throw IOError(dos::kAccessDenied);
+    int rc = unlink(t.host_path.c_str());
+    int err = errno;
+    cache_.Drop(t.parent_host);
+    if (rc != 0) RaiseErrno(err, true);
+  }
+
+  void RmDir(const std::string& path) override {
+    Target t;
+    int code = Locate(path, t);
+    if (code == dos::kFileNotFound) code = dos::kPathNotFound;
+    if (code != 0) throw IOError(code);
+    if (t.is_nul || (!t.is_root && !t.entry.IsFolder())) {
+      throw IOError(dos::kPathNotFound);
+    }
+    struct stat st {};
+    if (lstat(t.host_path.c_str(), &st) != 0) RaiseErrno(errno, false);
+    if (IsCurrentDirectoryOfAnyDrive(st)) {
+      throw IOError(dos::kCurrentDirectory);
+    }
+    if (t.is_root || IsRootOfAnyDrive(st)) throw IOError(dos::kAccessDenied);
+    int rc = rmdir(t.host_path.c_str());
+    int err = errno;
+    cache_.Drop(t.host_path);
+    cache_.Drop(t.parent_host);
+    if (rc != 0) RaiseErrno(err, false);
+  }
+
+  std::optional<FileIdentity> Identify(const std::string& path) override {
+    Target t;
+    if (Locate(path, t) != 0 || t.is_nul) return std::nullopt;
+    struct stat st {};
+    int rc = t.is_root ? stat(t.host_path.c_str(), &st)
+                       : lstat(t.host_path.c_str(), &st);
+    if (rc != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+      return std::nullopt;
+    }
+    if (!t.is_root && !SameEntry(st, t.entry.st)) return std::nullopt;
+    FileIdentity id;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = st.st_size;
+    id.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                  st.st_mtim.tv_nsec;
+    id.ctime_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 +
+                  st.st_ctim.tv_nsec;
+    return id;
+  }
+
+  bool SameFile(const std::string& a, const std::string& b) override {
+    std::optional<FileIdentity> x = Identify(a);
+    std::optional<FileIdentity> y = Identify(b);
+    return x && y && x->device == y->device && x->inode == y->inode;
+  }
+
+  std::optional<std::string> DosPathOfHost(
+      const std::string& host_path) override {
+    if (host_path.empty() || host_path[0] != '/') return std::nullopt;
+    std::optional<std::vector<std::string>> parts = HostComponents(host_path);
+    if (!parts) return std::nullopt;
+    char best = 0;
+    size_t best_len = 0;
+    for (const auto& [letter, drive] : drives_) {
+      std::optional<std::vector<std::string>> root = CanonicalRoot(drive.root);
+      if (!root || root->size() > parts->size()) continue;
+      if (!std::equal(root->begin(), root->end(), parts->begin())) continue;
+      if (best == 0 || root->size() > best_len) {
+        best = letter;
+        best_len = root->size();
+      }
+    }
+    if (best == 0) return std::nullopt;
+    std::optional<std::vector<std::string>> names = NamesBelowRoot(
+        best, std::vector<std::string>(parts->begin() + best_len, parts->end()),
+        false);
+    if (!names) return std::nullopt;
+    return DosPathText(best, *names);
+  }
+
+ private:
+  struct Drive {
+    std::string root;              // host folder
+    std::vector<std::string> cwd;  // DOS names from the root, as listed
+  };
+
+  static bool SameEntry(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  }
+
+  static std::optional<std::vector<std::string>> CanonicalRoot(
+      const std::string& root) {
+    char resolved[PATH_MAX];
+    if (realpath(root.c_str(), resolved) == nullptr) return std::nullopt;
+    return HostComponents(resolved);
+  }
+
+  int CheckedHandle(FileHandle h) const {
+    if (!open_files_.count(h)) throw IOError(dos::kInvalidHandle);
+    return h;
+  }
+
+  // The view of a folder: a drive's own host folder (`is_root`) or a folder
+  // found in a view. Returns 0 or the DOS code.
+  int ListingOf(const std::string& host, bool is_root,
+                std::shared_ptr<const FolderListing>& out) {
+    int err = cache_.Get(host, is_root, out);
+    if (err == 0) return 0;
+    if (is_root && (err == ENOENT || err == ENOTDIR)) return dos::kNotReady;
+    if (err == ENOMEM) throw OutOfMemoryError();
+    return DosCodeOfErrno(err, false);
+  }
+
+  // Walks the first `count` of `names` from the root of `letter`, each a
+  // folder of its parent's view. Fills the host folder reached and the
+  // names as listed. Returns 0 or the DOS code (3 for a missing folder).
+  int WalkFolders(char letter, const std::vector<std::string>& names,
+                  size_t count, std::string& host,
+                  std::vector<std::string>* listed) {
+    host = drives_[letter].root;
+    std::shared_ptr<const FolderListing> listing;
+    int code = ListingOf(host, true, listing);
+    if (code != 0) return code;
+    if (listed) listed->clear();
+    for (size_t i = 0; i < count; ++i) {
+      const ListedEntry* e = listing->Find(names[i]);
+      if (e == nullptr || !e->IsFolder()) return dos::kPathNotFound;
+      host = JoinHostPath(host, e->host_name);
+      if (listed) listed->push_back(e->dos_name);
+      code = ListingOf(host, false, listing);
+      if (code != 0) return code;
+    }
+    return 0;
+  }
+
+  // Resolves `path` to what it names. Returns 0 or the DOS code: 15 unknown
+  // drive, 21 not ready, 3 missing folder on the way, 2 missing last name.
+  int Locate(const std::string& path, Target& t) {
+    std::optional<ParsedDosPath> parsed = ParseDosPath(path);
+    if (path.empty() || !parsed) return dos::kPathNotFound;
+    t.drive = parsed->drive.value_or(current_);
+    if (!drives_.count(t.drive)) return dos::kInvalidDrive;
+    std::vector<std::string> names =
+        ResolveNames(*parsed, drives_[t.drive].cwd);
+    if (names.empty()) {
+      t.is_root = true;
+      return WalkFolders(t.drive, names, 0, t.host_path, &t.names);
+    }
+    int code =
+        WalkFolders(t.drive, names, names.size() - 1, t.parent_host, &t.names);
+    if (code != 0) return code;
+    if (IsNulDeviceName(names.back())) {
+      t.is_nul = true;
+      t.names.push_back("NUL");
+      return 0;
+    }
+    std::shared_ptr<const FolderListing> listing;
+    code = ListingOf(t.parent_host, t.names.empty(), listing);
+    if (code != 0) return code;
+    const ListedEntry* e = listing->Find(names.back());
+    if (e == nullptr) return dos::kFileNotFound;
+    t.entry = *e;
+    t.names.push_back(e->dos_name);
+    t.host_path = JoinHostPath(t.parent_host, e->host_name);
+    return 0;
+  }
+
+  // Appends the entries of `folder` that match `pattern` and `attr`, read
+  // afresh for a pattern with wildcards. Returns 0 or the errno.
+  int CollectMatches(const std::string& folder, const std::string& pattern,
+                     int attr, std::vector<SearchRec>& out) {
+    std::shared_ptr<const FolderListing> listing;
+    bool is_root = false;
+    for (const auto& entry : drives_) is_root |= entry.second.root == folder;
+    std::vector<const ListedEntry*> candidates;
+    if (HasWildcards(pattern)) {
+      int err = cache_.Fresh(folder, is_root, listing);
+      if (err != 0) return err;
+      for (const ListedEntry& e : listing->Entries()) {
+        if (MatchesDosPattern(e.dos_name, pattern)) candidates.push_back(&e);
+      }
+    } else {
+      int err = cache_.Get(folder, is_root, listing);
+      if (err != 0) return err;
+      if (const ListedEntry* e = listing->Find(pattern))
+        candidates.push_back(e);
+    }
+    const uint8_t selective = faHidden | faSysFile | faDirectory;
+    for (const ListedEntry* e : candidates) {
+      std::string host = JoinHostPath(folder, e->host_name);
+      struct stat st = e->st;
+      if (!HasWildcards(pattern)) {  // attributes and size as they are now
+        if (lstat(host.c_str(), &st) != 0 || !SameEntry(st, e->st)) continue;
+      }
+      uint8_t a = ReadDosAttributes(host, st, e->dos_name);
+      if ((a & selective & ~attr) != 0) continue;
+      out.push_back(
+          SearchRec{e->dos_name, a, S_ISDIR(st.st_mode) ? 0 : st.st_size, {}});
+    }
+    return 0;
+  }
+
+  bool IsCurrentDirectoryOfAnyDrive(const struct stat& st) {
+    for (auto& [letter, drive] : drives_) {
+      std::string host;
+      if (WalkFolders(letter, drive.cwd, drive.cwd.size(), host, nullptr) != 0)
+        continue;
+      struct stat cwd {};
+      if (stat(host.c_str(), &cwd) == 0 && SameEntry(cwd, st)) return true;
+    }
+    return false;
+  }
+
+  bool IsRootOfAnyDrive(const struct stat& st) {
+    for (auto& entry : drives_) {
+      struct stat root {};
+      if (stat(entry.second.root.c_str(), &root) == 0 && SameEntry(root, st))
+        return true;
+    }
+    return false;
+  }
+
+  // DOS names of the host path `host` on drive `letter`, when every host
+  // name on the way is in the view; the last must be a folder when
+  // `folder_only`.
+  std::optional<std::vector<std::string>> NamesOfHost(char letter,
+                                                      const std::string& host,
+                                                      bool folder_only) {
+    std::optional<std::vector<std::string>> parts = HostComponents(host);
+    std::optional<std::vector<std::string>> root =
+        CanonicalRoot(drives_[letter].root);
+    if (!parts || !root || root->size() > parts->size() ||
+        !std::equal(root->begin(), root->end(), parts->begin())) {
+      return std::nullopt;
+    }
+    return NamesBelowRoot(
+        letter,
+        std::vector<std::string>(parts->begin() + root->size(), parts->end()),
+        folder_only);
+  }
+
+  std::optional<std::vector<std::string>> NamesBelowRoot(
+      char letter, const std::vector<std::string>& host_names,
+      bool folder_only) {
+    std::string host = drives_[letter].root;
+    std::vector<std::string> names;
+    for (size_t i = 0; i < host_names.size(); ++i) {
+      std::shared_ptr<const FolderListing> listing;
+      if (ListingOf(host, i == 0, listing) != 0) return std::nullopt;
+      const ListedEntry* e = listing->FindHost(host_names[i]);
+      bool last = i + 1 == host_names.size();
+      if (e == nullptr || ((!last || folder_only) && !e->IsFolder())) {
+        return std::nullopt;
+      }
+      names.push_back(e->dos_name);
+      host = JoinHostPath(host, e->host_name);
+    }
+    return names;
+  }
+
+  std::map<char, Drive> drives_;
+  char current_ = 0;
+  int file_mode_ = 0;
+  std::set<int> open_files_;
+  FolderListingCache cache_;
+};
+
+}  // namespace
+
+DriveTable DefaultDriveTable() { return DriveTable{{'c', "/"}}; }
+
+std::unique_ptr<FileServices> MakePosixFileServices(DriveTable drives) {
+  return std::make_unique<PosixFileServices>(std::move(drives));
+}
+
+}  // namespace dupereap
