@@ -5,16 +5,39 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace dupereap {
 
 namespace {
 
+// A conversion descriptor opened once per thread and direction and kept:
+// iconv loads its tables at the first open, which can fail later (no file
+// descriptor left), and an error message must still be made then.
+iconv_t Descriptor(const char* to, const char* from) {
+  struct Cached {
+    const char* to;
+    const char* from;
+    iconv_t cd;
+  };
+  thread_local std::vector<Cached> cache;
+  for (const Cached& c : cache) {
+    if (std::strcmp(c.to, to) == 0 && std::strcmp(c.from, from) == 0) {
+      return c.cd;
+    }
+  }
+  iconv_t cd = iconv_open(to, from);
+  if (cd != reinterpret_cast<iconv_t>(-1)) cache.push_back({to, from, cd});
+  return cd;
+}
+
 // One strict conversion with glibc's iconv; nothing on any failure.
 std::optional<std::string> Convert(const char* to, const char* from,
                                    std::string_view in) {
-  iconv_t cd = iconv_open(to, from);
+  iconv_t cd = Descriptor(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // initial shift state
   std::string out;
   out.resize(in.size() * 4 + 16);
   char* in_ptr = const_cast<char*>(in.data());
@@ -29,7 +52,6 @@ std::optional<std::string> Convert(const char* to, const char* from,
     size_t flush = iconv(cd, nullptr, nullptr, &out_ptr, &out_left);
     ok = flush != static_cast<size_t>(-1);
   }
-  iconv_close(cd);
   if (!ok) return std::nullopt;
   out.resize(out.size() - out_left);
   return out;
