@@ -2,7 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
+#include "engine/candidate_search.h"
+#include "engine/content_comparer.h"
 #include "engine/file_inventory.h"
 #include "engine/run_ports.h"
 #include "platform/file_services.h"
@@ -27,6 +31,7 @@ struct SweepPorts {
 class SweepRun {
  public:
   explicit SweepRun(SweepPorts ports);
+  ~SweepRun();
 
   // Button1Click: the run. Errors it does not catch leave it (the caller
   // shows them in the error box) and leave the button as it was then. A call
@@ -40,8 +45,21 @@ class SweepRun {
   bool InProgress() const { return depth_ > 0; }
   uint8_t StopFlag() const { return stop_flag_; }
 
+  // Replaces how candidates are found (indexed by default); not while a run
+  // is in progress.
+  void SetCandidateSearch(std::unique_ptr<CandidateSearch> search);
+  // Replaces the content test (FilesIdentical by default); not while a run
+  // is in progress.
+  void SetContentComparer(std::unique_ptr<ContentComparer> comparer);
+
  private:
+  void SweepRow(int64_t j);
+  void RemoveDuplicate(const std::string& sweep_path);
+  void MarkUsed(const std::string& erased_path);
+
   SweepPorts ports_;
+  std::unique_ptr<CandidateSearch> search_;
+  std::unique_ptr<ContentComparer> comparer_;
   uint8_t stop_flag_ = 0;
   int depth_ = 0;
 };

@@ -1,0 +1,71 @@
+#include "app/cli/cli_arguments.h"
+
+namespace dupereap::cli {
+
+std::optional<CliArguments> ParseCliArguments(
+    const std::vector<std::string>& args, std::string& error) {
+  CliArguments parsed;
+  std::vector<std::string> folders;
+  bool options_done = false;
+  for (const std::string& arg : args) {
+    if (options_done || arg.empty() || arg[0] != '-' || arg == "-") {
+      folders.push_back(arg);
+    } else if (arg == "--") {
+      options_done = true;
+    } else if (arg == "--help" || arg == "-h") {
+      parsed.help = true;
+    } else if (arg == "--version") {
+      parsed.version = true;
+    } else if (arg == "--no-reference-subfolders") {
+      parsed.reference_subfolders = false;
+    } else if (arg == "--no-sweep-subfolders") {
+      parsed.sweep_subfolders = false;
+    } else if (arg == "--force") {
+      parsed.force = true;
+    } else if (arg == "--remove-empty-folders") {
+      parsed.remove_empty_folders = true;
+    } else {
+      error = "unknown option: " + arg;
+      return std::nullopt;
+    }
+  }
+  if (parsed.help || parsed.version) return parsed;
+  if (folders.size() != 2) {
+    error = folders.size() < 2 ? "REFERENCE and SWEEP folders are needed"
+                               : "too many arguments";
+    return std::nullopt;
+  }
+  for (const std::string& folder : folders) {
+    if (folder.empty()) {
+      error = "an empty folder name was given";
+      return std::nullopt;
+    }
+  }
+  parsed.reference = folders[0];
+  parsed.sweep = folders[1];
+  return parsed;
+}
+
+std::string UsageText() {
+  return "Usage: dupereap-cli [OPTION]... REFERENCE SWEEP\n"
+         "Erase every file below SWEEP whose bytes equal those of a file below\n"
+         "REFERENCE at another path, and print the run's log.\n"
+         "\n"
+         "  --no-reference-subfolders  list REFERENCE itself only\n"
+         "  --no-sweep-subfolders      list SWEEP itself only\n"
+         "  --force                    erase read-only, hidden and system\n"
+         "                             duplicates too (their attributes are\n"
+         "                             reset to archive first)\n"
+         "  --remove-empty-folders     remove the folders the erasures left\n"
+         "                             empty, climbing towards the drive root\n"
+         "  --help                     show this help and exit\n"
+         "  --version                  show the version and exit\n"
+         "\n"
+         "Ctrl-C asks the run to stop; a scan or comparison under way ends\n"
+         "first. A second Ctrl-C ends the program at once.\n"
+         "\n"
+         "Exit status: 0 the run completed, 1 an error broke the run off,\n"
+         "2 misuse or a folder that does not exist, 130 stopped by Ctrl-C.\n";
+}
+
+}  // namespace dupereap::cli

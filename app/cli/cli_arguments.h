@@ -1,0 +1,29 @@
+// The command line of dupereap-cli.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dupereap::cli {
+
+struct CliArguments {
+  bool help = false;
+  bool version = false;
+  bool reference_subfolders = true;  // CheckBox2
+  bool sweep_subfolders = true;      // CheckBox3
+  bool force = false;                // cbForce
+  bool remove_empty_folders = false;  // cbRmDir
+  std::string reference;             // host folder, as given
+  std::string sweep;                 // host folder, as given
+};
+
+// Parses the arguments after the program name. On misuse returns nothing and
+// sets `error` to what is wrong.
+std::optional<CliArguments> ParseCliArguments(
+    const std::vector<std::string>& args, std::string& error);
+
+// The text of --help.
+std::string UsageText();
+
+}  // namespace dupereap::cli

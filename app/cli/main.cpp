@@ -1,0 +1,145 @@
+// dupereap-cli: one sweep run, exactly as the window would run it, with its
+// log on standard output.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <csignal>
+
+#include "app/cli/cli_arguments.h"
+#include "app/cli/console_ports.h"
+#include "engine/file_inventory.h"
+#include "engine/sweep_run.h"
+#include "platform/cp932.h"
+#include "platform/dos_error.h"
+#include "platform/folder_view.h"
+#include "platform/posix_file_services.h"
+
+namespace dupereap::cli {
+namespace {
+
+constexpr int kCompleted = 0;
+constexpr int kBrokenOff = 1;
+constexpr int kMisuse = 2;
+constexpr int kStopped = 130;
+
+int Misuse(const std::string& message) {
+  std::fprintf(stderr, "dupereap-cli: %s\n", message.c_str());
+  std::fprintf(stderr, "Try 'dupereap-cli --help' for more information.\n");
+  return kMisuse;
+}
+
+// The host folder `given` as a folder view shows it: its DOS form on the
+// default drive table. Nothing, with `error` set, when it is not a folder or
+// has no DOS form.
+bool ShowFolder(FileServices& files, FolderListModel& view,
+                const std::string& what, const std::string& given,
+                std::string& error) {
+  char resolved[PATH_MAX];
+  struct stat st {};
+  if (realpath(given.c_str(), resolved) == nullptr ||
+      stat(resolved, &st) != 0) {
+    error = what + " folder does not exist: " + given;
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    error = what + " is not a folder: " + given;
+    return false;
+  }
+  std::optional<std::string> dos = files.DosPathOfHost(resolved);
+  if (!dos) {
+    error = what + " folder has no DOS form (a name on its way is left out): " +
+            given;
+    return false;
+  }
+  try {
+    view.MoveTo(*dos);
+  } catch (const std::exception& e) {
+    error = what + " folder cannot be opened: " + given + ": " +
+            ToUtf8ForDisplay(ExceptionMessage(e));
+    return false;
+  }
+  return true;
+}
+
+int Run(const CliArguments& args) {
+  std::unique_ptr<FileServices> files =
+      MakePosixFileServices(DefaultDriveTable());
+  FolderListModel reference_view(*files);
+  FolderListModel sweep_view(*files);
+  std::string error;
+  if (!ShowFolder(*files, reference_view, "REFERENCE", args.reference,
+                  error) ||
+      !ShowFolder(*files, sweep_view, "SWEEP", args.sweep, error)) {
+    return Misuse(error);
+  }
+
+  StreamLog log(stdout);
+  ProgressLineGauge gauge(stderr, isatty(STDERR_FILENO) != 0);
+  if (isatty(STDOUT_FILENO)) log.SetBeforeWrite([&gauge] { gauge.Clear(); });
+  CliButton button;
+  FixedOptions options(args);
+  SweepRun* run_ptr = nullptr;
+  InterruptYielder yielder([&] {
+    if (button.Handler() == ClickHandler::kStop) {
+      run_ptr->Button1Click2();
+    } else {
+      run_ptr->Button1Click();  // ignored while the run is in progress
+    }
+  });
+  FileInventory reference;
+  FileInventory sweep;
+  SweepRun run(SweepPorts{log, gauge, button, options, reference_view,
+                          sweep_view, yielder, *files, reference, sweep});
+  run_ptr = &run;
+
+  std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a log that is full
+  InstallInterruptHandler();
+  try {
+    run.Button1Click();
+  } catch (const std::exception& e) {
+    gauge.Clear();
+    std::fflush(stdout);
+    // As the error box shows it: the message followed by "。".
+    const std::string text = ExceptionMessage(e) + Sjis("。");
+    std::fprintf(stderr, "%s\n", ToUtf8ForDisplay(text).c_str());
+    return kBrokenOff;
+  }
+  gauge.Clear();
+  return run.StopFlag() == 1 ? kStopped : kCompleted;
+}
+
+}  // namespace
+}  // namespace dupereap::cli
+
+int main(int argc, char** argv) {
+  using namespace dupereap::cli;
+  std::vector<std::string> raw(argv + 1, argv + argc);
+  std::string error;
+  std::optional<CliArguments> args = ParseCliArguments(raw, error);
+  if (!args) return Misuse(error);
+  if (args->help) {
+    std::fputs(UsageText().c_str(), stdout);
+    return kCompleted;
+  }
+  if (args->version) {
+    std::printf("dupereap-cli %s\n", DUPEREAP_VERSION);
+    return kCompleted;
+  }
+  try {
+    return Run(*args);
+  } catch (const std::exception& e) {
+    // Failures before the run starts (the file services, the folder views).
+    std::fprintf(stderr, "dupereap-cli: %s\n",
+                 dupereap::ToUtf8ForDisplay(dupereap::ExceptionMessage(e))
+                     .c_str());
+    return kBrokenOff;
+  }
+}

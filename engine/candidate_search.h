@@ -1,0 +1,78 @@
+// How the run finds, for one sweep file, the reference rows it is tried
+// against, and the reference row of a path for the mark of use.
+//
+// The walk of a sweep file of size text S starts at the first reference row
+// whose size text equals S ignoring letter case and goes to the last row as
+// it stood when the walk started. Rows of another size text are skipped by
+// the run anyway, so a search may leave them out; it must give the others in
+// row order.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/file_inventory.h"
+
+namespace dupereap {
+
+class CandidateSearch {
+ public:
+  virtual ~CandidateSearch() = default;
+  // Learns the reference inventory as its scan left it; the search then
+  // reads it until the next Learn.
+  virtual void Learn(const FileInventory& reference) = 0;
+  // Starts the walk for a sweep file of `size_text`; false when no reference
+  // row has that size text.
+  virtual bool Start(const std::string& size_text) = 0;
+  // The next row of the walk in row order, or -1 when the walk is over.
+  virtual int64_t Next() = 0;
+  // The lowest reference row whose path equals `path` ignoring letter case,
+  // or -1.
+  virtual int64_t FindPath(const std::string& path) const = 0;
+  // The run wrote `new_text` over the size text `old_text` of `row`.
+  virtual void SizeChanged(int64_t row, const std::string& old_text,
+                           const std::string& new_text) = 0;
+};
+
+// The walk as first designed: find first by size, then every row from there
+// to the end, each visited. Kept to check the indexed search against.
+class LinearCandidateSearch : public CandidateSearch {
+ public:
+  void Learn(const FileInventory& reference) override;
+  bool Start(const std::string& size_text) override;
+  int64_t Next() override;
+  int64_t FindPath(const std::string& path) const override;
+  void SizeChanged(int64_t, const std::string&, const std::string&) override {}
+
+ private:
+  const FileInventory* reference_ = nullptr;
+  int64_t next_ = 0;
+  int64_t last_ = -1;
+};
+
+// Indexes the size column and the upper-cased path column, so that a walk
+// visits only the rows of its size text, in row order, and nothing costs a
+// pass over the whole inventory.
+class IndexedCandidateSearch : public CandidateSearch {
+ public:
+  void Learn(const FileInventory& reference) override;
+  bool Start(const std::string& size_text) override;
+  int64_t Next() override;
+  int64_t FindPath(const std::string& path) const override;
+  void SizeChanged(int64_t row, const std::string& old_text,
+                   const std::string& new_text) override;
+
+ private:
+  using Rows = std::vector<int64_t>;  // ascending
+
+  std::unordered_map<std::string, Rows> rows_by_size_;  // key: upper case
+  std::unordered_map<std::string, int64_t> first_row_by_path_;  // upper case
+  const Rows* walk_ = nullptr;
+  int64_t last_visited_ = -1;
+  int64_t last_ = -1;
+};
+
+}  // namespace dupereap

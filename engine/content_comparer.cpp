@@ -1,0 +1,12 @@
+#include "engine/content_comparer.h"
+
+#include "engine/files_identical.h"
+
+namespace dupereap {
+
+bool BlockContentComparer::Identical(const std::string& reference_path,
+                                     const std::string& sweep_path) {
+  return FilesIdentical(files_, yielder_, reference_path, sweep_path);
+}
+
+}  // namespace dupereap

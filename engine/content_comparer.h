@@ -1,0 +1,36 @@
+// The content test of a candidate pair. The run asks it only for pairs of
+// equal size text at different paths naming different files; a quicker test
+// (digests, say) can stand in front of the block comparison as long as it
+// answers exactly as the block comparison would.
+#pragma once
+
+#include <string>
+
+#include "engine/run_ports.h"
+#include "platform/file_services.h"
+
+namespace dupereap {
+
+class ContentComparer {
+ public:
+  virtual ~ContentComparer() = default;
+  // True when both files hold the same bytes; errors of the file services
+  // pass through.
+  virtual bool Identical(const std::string& reference_path,
+                         const std::string& sweep_path) = 0;
+};
+
+// FilesIdentical itself.
+class BlockContentComparer : public ContentComparer {
+ public:
+  BlockContentComparer(FileServices& files, Yielder& yielder)
+      : files_(files), yielder_(yielder) {}
+  bool Identical(const std::string& reference_path,
+                 const std::string& sweep_path) override;
+
+ private:
+  FileServices& files_;
+  Yielder& yielder_;
+};
+
+}  // namespace dupereap

@@ -1,0 +1,64 @@
+#include "engine/file_inventory.h"
+
+#include <stdexcept>
+
+#include "platform/sjis_text.h"
+
+namespace dupereap {
+
+namespace {
+
+const std::string& EmptyText() {
+  static const std::string empty;
+  return empty;
+}
+
+void CheckColumn(int column) {
+  if (column != FileInventory::kPathColumn &&
+      column != FileInventory::kSizeColumn) {
+    throw std::out_of_range("FileInventory: no such column");
+  }
+}
+
+}  // namespace
+
+FileInventory::FileInventory() { Reset(); }
+
+void FileInventory::Reset() {
+  // Assigning fresh vectors drops every cell of an earlier scan, so rows that
+  // later appends bring back start empty.
+  for (auto& column : cells_) column.assign(1, std::string());
+}
+
+int64_t FileInventory::RowCount() const {
+  return static_cast<int64_t>(cells_[0].size());
+}
+
+const std::string& FileInventory::Cell(int column, int64_t row) const {
+  CheckColumn(column);
+  if (row < 0 || row >= RowCount()) return EmptyText();
+  return cells_[column][static_cast<size_t>(row)];
+}
+
+void FileInventory::SetCell(int column, int64_t row, const std::string& text) {
+  CheckColumn(column);
+  if (row < 0 || row >= RowCount()) {
+    throw std::out_of_range("FileInventory: row outside the table");
+  }
+  cells_[column][static_cast<size_t>(row)] = text;
+}
+
+void FileInventory::AppendRow() {
+  for (auto& column : cells_) column.emplace_back();
+}
+
+int64_t FileInventory::FindFirst(int column, const std::string& text) const {
+  CheckColumn(column);
+  const auto& cells = cells_[column];
+  for (size_t row = 0; row < cells.size(); ++row) {
+    if (EqualIgnoringCase(cells[row], text)) return static_cast<int64_t>(row);
+  }
+  return -1;
+}
+
+}  // namespace dupereap

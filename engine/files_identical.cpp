@@ -1,0 +1,95 @@
+#include "engine/files_identical.h"
+
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace dupereap {
+
+namespace {
+
+// The two files of one comparison, closed reference first.
+struct OpenPair {
+  FileServices& files;
+  std::optional<FileHandle> reference;
+  std::optional<FileHandle> sweep;
+
+  // Closes both files even when the first close fails, then raises the
+  // first failure. (Stopping at the first failure would leave the sweep file
+  // open for good.)
+  void Close() {
+    std::exception_ptr first_failure;
+    for (auto* handle : {&reference, &sweep}) {
+      if (!*handle) continue;
+      const FileHandle h = **handle;
+      handle->reset();
+      try {
+        files.Close(h);
+      } catch (...) {
+        if (!first_failure) first_failure = std::current_exception();
+      }
+    }
+    if (first_failure) std::rethrow_exception(first_failure);
+  }
+
+  // For the way out of an error: the error on its way wins over a failing
+  // close.
+  void CloseQuietly() noexcept {
+    try {
+      Close();
+    } catch (...) {
+    }
+  }
+};
+
+bool CompareOpenFiles(FileServices& files, Yielder& yielder, FileHandle ref,
+                      FileHandle sweep, unsigned char* ref_buffer,
+                      unsigned char* sweep_buffer) {
+  if (files.FileSize(sweep) != files.FileSize(ref)) return false;
+  for (;;) {
+    if (files.Eof(ref)) return true;  // the sweep file's end is not tested
+    yielder.Yield();
+    const size_t n_ref = files.BlockRead(ref, ref_buffer, kCompareBlockSize);
+    const size_t n_sweep =
+        files.BlockRead(sweep, sweep_buffer, kCompareBlockSize);
+    if (n_ref != n_sweep) return false;
+    if (std::memcmp(ref_buffer, sweep_buffer, n_ref) != 0) return false;
+  }
+}
+
+}  // namespace
+
+bool FilesIdentical(FileServices& files, Yielder& yielder,
+                    const std::string& reference_path,
+                    const std::string& sweep_path) {
+  // Taken per call and released before the files are closed, on every way
+  // out; an allocation failure reaches the caller as std::bad_alloc, whose
+  // message is the out-of-memory text.
+  std::unique_ptr<unsigned char[]> ref_buffer;
+  std::unique_ptr<unsigned char[]> sweep_buffer;
+  OpenPair open{files, std::nullopt, std::nullopt};
+  bool result = false;
+  try {
+    ref_buffer = std::make_unique_for_overwrite<unsigned char[]>(
+        kCompareBlockSize);
+    sweep_buffer = std::make_unique_for_overwrite<unsigned char[]>(
+        kCompareBlockSize);
+    files.SetFileMode(0);
+    open.reference = files.OpenRead(reference_path);
+    open.sweep = files.OpenRead(sweep_path);
+    result = CompareOpenFiles(files, yielder, *open.reference, *open.sweep,
+                              ref_buffer.get(), sweep_buffer.get());
+  } catch (...) {
+    ref_buffer.reset();
+    sweep_buffer.reset();
+    open.CloseQuietly();
+    throw;
+  }
+  ref_buffer.reset();
+  sweep_buffer.reset();
+  open.Close();
+  return result;
+}
+
+}  // namespace dupereap

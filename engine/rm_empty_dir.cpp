@@ -1,0 +1,48 @@
+#include "engine/rm_empty_dir.h"
+
+#include "platform/sjis_text.h"
+
+namespace dupereap {
+
+int RmEmptyDir(FileServices& files, FolderView& view1, FolderView& view2,
+               const std::string& start, std::vector<std::string>& removed) {
+  FolderView* const views[] = {&view1, &view2};
+  std::string w = start;
+  int count = 0;
+  for (;;) {
+    if (!files.DirectoryExists(w)) return count;
+    if (w.size() <= 3) return count;  // a drive root such as c:\ .
+    // Only a backslash of its own is the separator after the folder's name;
+    // a final 0x5C that belongs to a double-byte character stays.
+    if (EndsWithOwnBackslash(w)) w.pop_back();
+
+    std::string saved[2];
+    for (int v = 0; v < 2; ++v) {
+      saved[v] = views[v]->CurrentFolder();
+      // Byte for byte on purpose: a view showing the folder in another
+      // letter case is not the one that holds it as its current directory.
+      if (saved[v] == w) views[v]->MoveTo(FolderPart(saved[v]));
+    }
+
+    bool removed_ok = true;
+    try {
+      // The file system refuses to remove the current directory of a drive.
+      files.ChDir("\\");
+      files.RmDir(w);
+    } catch (...) {
+      removed_ok = false;
+    }
+
+    if (!removed_ok) {
+      for (int v = 0; v < 2; ++v) {
+        if (views[v]->CurrentFolder() != saved[v]) views[v]->MoveTo(saved[v]);
+      }
+      return count;
+    }
+    removed.push_back(w);
+    ++count;
+    w = FolderPart(w);
+  }
+}
+
+}  // namespace dupereap

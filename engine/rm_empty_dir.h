@@ -1,0 +1,22 @@
+// Pruning of folders that a run's erasures left empty.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/file_services.h"
+#include "platform/folder_view.h"
+
+namespace dupereap {
+
+// Removes `start` (a folder path ending with its separator) and then each
+// ancestor in turn while the removal succeeds, never a drive root. Before
+// each removal a view showing that very folder (byte for byte) moves to its
+// parent and the current drive's root becomes the current directory; when
+// the removal fails the views moved in that pass go back. Appends every
+// removed folder, without trailing backslash, deepest first, to `removed`
+// and returns how many. Errors raised by moving a view pass to the caller.
+int RmEmptyDir(FileServices& files, FolderView& view1, FolderView& view2,
+               const std::string& start, std::vector<std::string>& removed);
+
+}  // namespace dupereap

@@ -1,0 +1,157 @@
+#include "engine/sweep_run.h"
+
+#include <vector>
+
+#include "engine/erase_file.h"
+#include "engine/list_files.h"
+#include "engine/rm_empty_dir.h"
+#include "engine/run_messages.h"
+#include "platform/sjis_text.h"
+
+namespace dupereap {
+
+namespace {
+
+constexpr int kPath = FileInventory::kPathColumn;
+constexpr int kSize = FileInventory::kSizeColumn;
+
+// Written over the size text of a reference row whose file this run erased;
+// no listed file has it, so the row never matches a size again.
+const char kMarkOfUse[] = "-1";
+
+// The stack depth of Button1Click calls, kept right on every way out.
+class InProgressScope {
+ public:
+  explicit InProgressScope(int& depth) : depth_(depth) { ++depth_; }
+  InProgressScope(const InProgressScope&) = delete;
+  InProgressScope& operator=(const InProgressScope&) = delete;
+  ~InProgressScope() { --depth_; }
+
+ private:
+  int& depth_;
+};
+
+}  // namespace
+
+SweepRun::SweepRun(SweepPorts ports)
+    : ports_(ports),
+      search_(std::make_unique<IndexedCandidateSearch>()),
+      comparer_(std::make_unique<BlockContentComparer>(ports.files,
+                                                       ports.yielder)) {}
+
+SweepRun::~SweepRun() = default;
+
+void SweepRun::SetCandidateSearch(std::unique_ptr<CandidateSearch> search) {
+  search_ = std::move(search);
+}
+
+void SweepRun::SetContentComparer(std::unique_ptr<ContentComparer> comparer) {
+  comparer_ = std::move(comparer);
+}
+
+void SweepRun::Button1Click() {
+  // A stopped run may still be inside a scan or a comparison, relying on the
+  // inventories and its row positions: a start request then is ignored.
+  if (InProgress()) return;
+  InProgressScope in_progress(depth_);
+  SweepPorts& p = ports_;
+
+  p.gauge.SetProgress(0);
+  p.button.SetCaption(StopCaption());
+  stop_flag_ = 0;
+  p.button.SetClickHandler(ClickHandler::kStop);
+
+  p.reference.Reset();
+  p.log.PlainAppend(RunStartsLine());
+  p.log.PlainAppend(ReferenceScanLine());
+  ListFiles(p.files, p.yielder, p.reference_view.CurrentFolder(), p.reference,
+            p.options.IsChecked(RunOption::kReferenceSubfolders));
+  p.log.PlainAppend(ReferenceCountLine(p.reference.RowCount() - 1));
+
+  p.sweep.Reset();
+  p.log.PlainAppend(SweepScanLine());
+  ListFiles(p.files, p.yielder, p.sweep_view.CurrentFolder(), p.sweep,
+            p.options.IsChecked(RunOption::kSweepSubfolders));
+  p.log.PlainAppend(SweepCountLine(p.sweep.RowCount() - 1));
+
+  p.gauge.SetMaxValue(p.sweep.RowCount() - 1);
+  search_->Learn(p.reference);
+  for (int64_t j = 0; j <= p.sweep.RowCount() - 2; ++j) {
+    p.gauge.SetProgress(j);
+    if (stop_flag_ == 1) break;
+    SweepRow(j);
+  }
+
+  p.reference_view.Refresh();
+  p.sweep_view.Refresh();
+  p.gauge.SetProgress(p.gauge.MaxValue());
+  p.log.PlainAppend(RunEndsLine());
+  p.button.SetClickHandler(ClickHandler::kStart);
+  p.button.SetCaption(StartCaption());
+}
+
+void SweepRun::Button1Click2() {
+  stop_flag_ = 1;
+  ports_.log.PlainAppend(StopRequestedLine());
+  ports_.button.SetClickHandler(ClickHandler::kStart);
+}
+
+void SweepRun::SweepRow(int64_t j) {
+  SweepPorts& p = ports_;
+  if (!search_->Start(p.sweep.Cell(kSize, j))) return;
+  for (int64_t i = search_->Next(); i >= 0; i = search_->Next()) {
+    p.yielder.Yield();
+    if (stop_flag_ == 1) return;  // the next row's test leaves the sweep
+    // Copies: the cells are read afresh at each use, and the log lines below
+    // must not hold references into the tables.
+    const std::string ref_path = p.reference.Cell(kPath, i);
+    const std::string sweep_path = p.sweep.Cell(kPath, j);
+    // The same file reached from both sides: the views give their part of a
+    // path in lower case, the names below come as the file system has them.
+    if (EqualIgnoringCase(ref_path, sweep_path)) continue;
+    if (p.reference.Cell(kSize, i) != p.sweep.Cell(kSize, j)) continue;
+    // The same host file under two paths (a hard link, or one folder reached
+    // through two drives): erasing it "against itself" would lose its only
+    // copy.
+    if (p.files.SameFile(ref_path, sweep_path)) continue;
+    if (!comparer_->Identical(ref_path, sweep_path)) continue;
+
+    p.log.GuardedAppend(IdenticalPairLine(ref_path, sweep_path));
+    if (p.options.IsChecked(RunOption::kForce) &&
+        p.files.SetFileAttr(sweep_path, faArchive) != 0) {
+      p.log.GuardedAppend(AttributeErrorLine(sweep_path));
+    }
+    if (EraseFile(p.files, sweep_path)) {
+      RemoveDuplicate(sweep_path);
+      return;  // no further candidate for this row
+    }
+    // A further identical reference file leads to a further attempt.
+    p.log.GuardedAppend(EraseFailedLine(sweep_path));
+  }
+}
+
+void SweepRun::RemoveDuplicate(const std::string& sweep_path) {
+  SweepPorts& p = ports_;
+  p.log.GuardedAppend(FileErasedLine(sweep_path));
+  MarkUsed(sweep_path);
+  if (!p.options.IsChecked(RunOption::kRemoveEmptyFolders)) return;
+  std::vector<std::string> removed;
+  const int count = RmEmptyDir(p.files, p.reference_view, p.sweep_view,
+                               FolderPart(sweep_path), removed);
+  if (count > 0) {
+    for (const std::string& folder : removed) {
+      p.log.GuardedAppend(FolderRemovedLine(folder));
+    }
+  }
+}
+
+void SweepRun::MarkUsed(const std::string& erased_path) {
+  // An erased file must not serve as a reference later in this run.
+  const int64_t row = search_->FindPath(erased_path);
+  if (row < 0) return;
+  const std::string old_text = ports_.reference.Cell(kSize, row);
+  ports_.reference.SetCell(kSize, row, kMarkOfUse);
+  search_->SizeChanged(row, old_text, kMarkOfUse);
+}
+
+}  // namespace dupereap
