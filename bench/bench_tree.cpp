@@ -51,7 +51,8 @@ TreeStats MakeTree(const std::string& root, const TreeShape& shape) {
   std::uniform_real_distribution<double> log_size(lo, hi);
   TreeStats stats;
   for (int k = 0; k < shape.files; ++k) {
-    const fs::path folder = fs::path(root) / FolderOf(k, shape.files_per_folder);
+    const fs::path folder =
+        fs::path(root) / FolderOf(k, shape.files_per_folder);
     fs::create_directories(folder);
     const auto size = static_cast<int64_t>(std::exp(log_size(rng)));
     WriteRandom(folder / ("F" + std::to_string(k) + ".BIN"), size, rng);

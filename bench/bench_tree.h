@@ -9,8 +9,10 @@ namespace dupereap::bench {
 struct TreeShape {
   int files = 10000;
   int files_per_folder = 100;  // folders nest ten to a level
-  int64_t min_size = 16;       // sizes log-uniform in [min_size, max_size]
-  int64_t max_size = 16384;
+  // Sizes log-uniform in [min_size, max_size]: many small files, few large
+  // ones, and same-size groups that grow with the file count.
+  int64_t min_size = 512;
+  int64_t max_size = 32768;
   uint32_t seed = 1;
 };
 
@@ -32,7 +34,7 @@ TreeStats CopyWithChanges(const std::string& from, const std::string& to,
 
 // Writes `count` files of exactly `size` random bytes into `folder`, all
 // different from each other (and from another call's with another seed).
-TreeStats MakeSameSizeGroup(const std::string& folder, int count,
-                            int64_t size, uint32_t seed);
+TreeStats MakeSameSizeGroup(const std::string& folder, int count, int64_t size,
+                            uint32_t seed);
 
 }  // namespace dupereap::bench

@@ -1,8 +1,9 @@
 // make_bench_tree: writes the benchmark trees for runs of dupereap-cli.
 //
 //   make_bench_tree copy FILES ROOT   ROOT/ref and ROOT/sweep (a tenth changed)
-//   make_bench_tree group COUNT ROOT  ROOT/ref and ROOT/sweep, COUNT 4 KiB files
-//   make_bench_tree tree FILES ROOT   ROOT/ref only (for the same folder twice)
+//   make_bench_tree group COUNT ROOT  ROOT/ref and ROOT/sweep, COUNT 4 KiB
+//   files make_bench_tree tree FILES ROOT   ROOT/ref only (for the same folder
+//   twice)
 #include <cstdio>
 #include <cstdlib>
 #include <string>

@@ -14,19 +14,18 @@
 #include <string>
 
 #include "bench/bench_tree.h"
+#include "bench/read_counting_file_services.h"
 #include "engine/content_comparer.h"
 #include "engine/file_inventory.h"
 #include "engine/files_identical.h"
 #include "engine/sweep_run.h"
 #include "engine/testing/fake_ports.h"
-#include "engine/testing/sweep_harness.h"
 #include "platform/folder_view.h"
 #include "platform/testing/temp_drives.h"
 
 namespace dupereap::bench {
 namespace {
 
-using dupereap::testing::CountingFileServices;
 using dupereap::testing::FakeButton;
 using dupereap::testing::FakeGauge;
 using dupereap::testing::FakeOptions;
@@ -74,7 +73,7 @@ struct RunFigures {
 RunFigures RunSweep(const TempDrives& drives, const std::string& reference,
                     const std::string& sweep) {
   auto real = drives.MakeServices();
-  CountingFileServices files(*real);
+  ReadCountingFileServices files(*real);
   FolderListModel view1(files), view2(files);
   view1.MoveTo(reference);
   view2.MoveTo(sweep);
@@ -100,8 +99,6 @@ RunFigures RunSweep(const TempDrives& drives, const std::string& reference,
   }
   f.bytes_read = files.BytesRead();
   f.pairs = noting->pairs;
-  // Every erased file's reference row got the mark of use, or it was a
-  // sweep-only path: count the erasures from the disk instead.
   return f;
 }
 

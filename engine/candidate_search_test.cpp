@@ -117,9 +117,9 @@ TEST(CandidateSearchTest, LinearAndIndexedRunsLogAndEraseAlike) {
     const char* sweep;
   };
   const Sides sides[] = {
-      {"c:\\data", "c:\\data"},      // same folder on both sides
-      {"c:\\data", "c:\\data\\a"},   // sweep inside the reference
-      {"c:\\other", "c:\\data"},     // apart
+      {"c:\\data", "c:\\data"},     // same folder on both sides
+      {"c:\\data", "c:\\data\\a"},  // sweep inside the reference
+      {"c:\\other", "c:\\data"},    // apart
   };
   for (unsigned seed = 1; seed <= 4; ++seed) {
     for (const Sides& s : sides) {
@@ -127,9 +127,9 @@ TEST(CandidateSearchTest, LinearAndIndexedRunsLogAndEraseAlike) {
                    std::to_string(seed));
       const Outcome linear = RunWith(std::make_unique<LinearCandidateSearch>(),
                                      seed, s.reference, s.sweep);
-      const Outcome indexed = RunWith(
-          std::make_unique<IndexedCandidateSearch>(), seed, s.reference,
-          s.sweep);
+      const Outcome indexed =
+          RunWith(std::make_unique<IndexedCandidateSearch>(), seed, s.reference,
+                  s.sweep);
       EXPECT_EQ(indexed.log, linear.log);
       EXPECT_EQ(indexed.left, linear.left);
       EXPECT_GT(linear.log.size(), 7u);  // something was erased

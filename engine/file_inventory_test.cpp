@@ -39,11 +39,11 @@ TEST(FileInventoryTest, FindFirstIgnoresLetterCaseAndSeesTheEmptyLastRow) {
     int64_t row;
   };
   const Case cases[] = {
-      {1, "10", 0},                  // the lower of two rows
-      {1, "30", -1},                 // nowhere
-      {0, "C:\\WORK\\b.txt", 1},     // another letter case
-      {0, "c:\\work\\B.TX", -1},     // not the same length
-      {1, "", 3},                    // the empty last row counts
+      {1, "10", 0},               // the lower of two rows
+      {1, "30", -1},              // nowhere
+      {0, "C:\\WORK\\b.txt", 1},  // another letter case
+      {0, "c:\\work\\B.TX", -1},  // not the same length
+      {1, "", 3},                 // the empty last row counts
       {0, "c:\\work\\A.TXT ", -1},
   };
   for (const Case& c : cases) {

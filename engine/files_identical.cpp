@@ -71,10 +71,10 @@ bool FilesIdentical(FileServices& files, Yielder& yielder,
   OpenPair open{files, std::nullopt, std::nullopt};
   bool result = false;
   try {
-    ref_buffer = std::make_unique_for_overwrite<unsigned char[]>(
-        kCompareBlockSize);
-    sweep_buffer = std::make_unique_for_overwrite<unsigned char[]>(
-        kCompareBlockSize);
+    ref_buffer =
+        std::make_unique_for_overwrite<unsigned char[]>(kCompareBlockSize);
+    sweep_buffer =
+        std::make_unique_for_overwrite<unsigned char[]>(kCompareBlockSize);
     files.SetFileMode(0);
     open.reference = files.OpenRead(reference_path);
     open.sweep = files.OpenRead(sweep_path);

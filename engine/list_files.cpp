@@ -9,8 +9,8 @@ namespace dupereap {
 namespace {
 
 // The attribute mask that reports entries of every kind.
-constexpr int kEveryEntry = faReadOnly | faHidden | faSysFile | faVolumeID |
-                            faDirectory | faArchive;
+constexpr int kEveryEntry =
+    faReadOnly | faHidden | faSysFile | faVolumeID | faDirectory | faArchive;
 
 // One folder being listed: its path with separator and its open search.
 struct OpenFolder {

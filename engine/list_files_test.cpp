@@ -35,6 +35,7 @@ class ListFilesTest : public ::testing::Test {
   void List(const std::string& folder, bool subfolders) {
     ListFiles(files_, yielder_, folder, inventory_, subfolders);
   }
+
  protected:
   ListFilesTest() : real_(drives_.MakeServices()), files_(*real_) {}
 
@@ -57,11 +58,10 @@ TEST_F(ListFilesTest, DepthFirstInSearchOrderWithFullPathsAndSizes) {
   drives_.WriteFile('c', "work/SUB/DEEP/D.TXT", "");
   drives_.WriteFile('c', "work/C.TXT", "ccc");
   List("c:\\work", true);
-  EXPECT_EQ(FileRows(inventory_),
-            (Rows{{"c:\\work\\A.TXT", "1200"},
-                  {"c:\\work\\C.TXT", "3"},
-                  {"c:\\work\\SUB\\B.TXT", "2"},
-                  {"c:\\work\\SUB\\DEEP\\D.TXT", "0"}}));
+  EXPECT_EQ(FileRows(inventory_), (Rows{{"c:\\work\\A.TXT", "1200"},
+                                        {"c:\\work\\C.TXT", "3"},
+                                        {"c:\\work\\SUB\\B.TXT", "2"},
+                                        {"c:\\work\\SUB\\DEEP\\D.TXT", "0"}}));
   ExpectLastRowEmpty();
   EXPECT_EQ(yielder_.Count(), 3);  // one per folder
   EXPECT_EQ(files_.Patterns().front(), "c:\\work\\*.*");
@@ -96,9 +96,8 @@ TEST_F(ListFilesTest, DoubleByteNamesEndingIn5CKeepOneSeparator) {
   drives_.WriteFile('c', "work/表/X.TXT", "1");
   drives_.WriteFile('c', "work/メモ/X.TXT", "2");
   List("c:\\work", true);
-  EXPECT_EQ(FileRows(inventory_),
-            (Rows{{Sjis("c:\\work\\メモ\\X.TXT"), "1"},
-                  {Sjis("c:\\work\\表\\X.TXT"), "1"}}));
+  EXPECT_EQ(FileRows(inventory_), (Rows{{Sjis("c:\\work\\メモ\\X.TXT"), "1"},
+                                        {Sjis("c:\\work\\表\\X.TXT"), "1"}}));
   // A top folder given with the name ending in 0x5C gets its separator.
   FileInventory top;
   ListFiles(files_, yielder_, Sjis("c:\\work\\表"), top, false);
@@ -114,9 +113,9 @@ TEST_F(ListFilesTest, HiddenSystemAndReadOnlyEntriesAreListedAndEntered) {
   ASSERT_EQ(files_.SetFileAttr("c:\\w\\R", faReadOnly), 0);
   ASSERT_EQ(files_.SetFileAttr("c:\\w\\HID", faDirectory | faHidden), 0);
   List("c:\\w", true);
-  EXPECT_EQ(FileRows(inventory_), (Rows{{"c:\\w\\H", "1"},
-                                        {"c:\\w\\HID\\IN", "1"},
-                                        {"c:\\w\\R", "1"}}));
+  EXPECT_EQ(
+      FileRows(inventory_),
+      (Rows{{"c:\\w\\H", "1"}, {"c:\\w\\HID\\IN", "1"}, {"c:\\w\\R", "1"}}));
 }
 
 TEST_F(ListFilesTest, MissingFolderWritesNothingAndAFailedSearchEndsItsFolder) {
@@ -125,8 +124,7 @@ TEST_F(ListFilesTest, MissingFolderWritesNothingAndAFailedSearchEndsItsFolder) {
   drives_.WriteFile('c', "w/Z", "z");
   List("c:\\nowhere", true);
   EXPECT_EQ(inventory_.RowCount(), 1);
-  files_.FailOn(testing::FileOp::kFindFirst, "c:\\w\\BAD\\*.*",
-                dos::kNotReady);
+  files_.FailOn(testing::FileOp::kFindFirst, "c:\\w\\BAD\\*.*", dos::kNotReady);
   List("c:\\w", true);
   EXPECT_EQ(FileRows(inventory_), (Rows{{"c:\\w\\A", "1"}, {"c:\\w\\Z", "1"}}));
   EXPECT_EQ(files_.OpenSearches(), 0);
@@ -137,8 +135,7 @@ TEST_F(ListFilesTest, ScanAppendsAfterTheRowsAlreadyThere) {
   drives_.WriteFile('c', "b/G", "22");
   List("c:\\a", true);
   List("c:\\b", true);
-  EXPECT_EQ(FileRows(inventory_),
-            (Rows{{"c:\\a\\F", "1"}, {"c:\\b\\G", "2"}}));
+  EXPECT_EQ(FileRows(inventory_), (Rows{{"c:\\a\\F", "1"}, {"c:\\b\\G", "2"}}));
 }
 
 TEST_F(ListFilesTest, EverySearchIsReleasedWhenAnErrorLeavesTheScan) {

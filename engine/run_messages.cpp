@@ -8,10 +8,10 @@ namespace dupereap {
 namespace {
 
 // Each text is converted once: the run writes them for every duplicate.
-#define DUPEREAP_SJIS_CONSTANT(name, utf8)  \
-  const std::string& name() {               \
+#define DUPEREAP_SJIS_CONSTANT(name, utf8)      \
+  const std::string& name() {                   \
     static const std::string text = Sjis(utf8); \
-    return text;                            \
+    return text;                                \
   }
 
 DUPEREAP_SJIS_CONSTANT(kStart, "開始")

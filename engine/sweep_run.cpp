@@ -36,8 +36,8 @@ class InProgressScope {
 SweepRun::SweepRun(SweepPorts ports)
     : ports_(ports),
       search_(std::make_unique<IndexedCandidateSearch>()),
-      comparer_(std::make_unique<BlockContentComparer>(ports.files,
-                                                       ports.yielder)) {}
+      comparer_(
+          std::make_unique<BlockContentComparer>(ports.files, ports.yielder)) {}
 
 SweepRun::~SweepRun() = default;
 

@@ -29,7 +29,9 @@ const std::string kSweepScan = "削除対象ファイル検索中";
 const std::string kEnd = "終了しました";
 const std::string kStop = "処理を中止します";
 
-std::string RefCount(int n) { return "比較元" + std::to_string(n) + "件検索しました"; }
+std::string RefCount(int n) {
+  return "比較元" + std::to_string(n) + "件検索しました";
+}
 std::string SweepCount(int n) {
   return "削除対象" + std::to_string(n) + "件検索しました";
 }
@@ -100,9 +102,8 @@ TEST(SweepRunTest, EmptyFoldersGiveZeroCounts) {
     if (c.files_in_sweep) h.drives.WriteFile('c', "sweep/A", "x");
     h.ShowFolders("c:\\ref", "c:\\sweep");
     h.button.Click();
-    EXPECT_EQ(h.Utf8Lines(), Join(Opening(c.files_in_reference,
-                                          c.files_in_sweep),
-                                  {kEnd}));
+    EXPECT_EQ(h.Utf8Lines(),
+              Join(Opening(c.files_in_reference, c.files_in_sweep), {kEnd}));
     EXPECT_EQ(h.gauge.MaxValue(), c.files_in_sweep ? 1 : 0);
     EXPECT_EQ(h.gauge.Progress(), c.files_in_sweep ? 1 : 0);
     EXPECT_TRUE(h.HostExists('c', c.files_in_sweep ? "sweep/A" : "ref/A"));
@@ -113,7 +114,8 @@ TEST(SweepRunTest, EmptyFoldersGiveZeroCounts) {
 TEST(SweepRunTest, NothingOfAnEarlierRunTakesPart) {
   SweepHarness h;
   for (int i = 0; i < 5; ++i) {
-    h.drives.WriteFile('c', "big/F" + std::to_string(i), "big" + std::to_string(i));
+    h.drives.WriteFile('c', "big/F" + std::to_string(i),
+                       "big" + std::to_string(i));
   }
   h.drives.WriteFile('c', "small/S", "other");
   h.drives.WriteFile('c', "sweep/X", "big3");  // identical to big\F3 only
@@ -139,11 +141,10 @@ TEST(SweepRunTest, SweepFolderInsideReferenceNeverMeetsItselfAndMarksErased) {
   h.button.Click();
   // B goes against A; C then meets A (B's row is marked and never tried).
   EXPECT_EQ(h.Utf8Lines(),
-            Join(Opening(3, 2),
-                 {Same("c:\\ref\\A", "c:\\ref\\sub\\B"),
-                  Erased("c:\\ref\\sub\\B"),
-                  Same("c:\\ref\\A", "c:\\ref\\sub\\C"),
-                  Erased("c:\\ref\\sub\\C"), kEnd}));
+            Join(Opening(3, 2), {Same("c:\\ref\\A", "c:\\ref\\sub\\B"),
+                                 Erased("c:\\ref\\sub\\B"),
+                                 Same("c:\\ref\\A", "c:\\ref\\sub\\C"),
+                                 Erased("c:\\ref\\sub\\C"), kEnd}));
   EXPECT_TRUE(h.HostExists('c', "ref/A"));
   EXPECT_EQ(h.reference.Cell(1, 1), "-1");
   EXPECT_EQ(h.reference.Cell(1, 2), "-1");
@@ -292,8 +293,8 @@ TEST(SweepRunTest, SameHostFileUnderTwoPathsIsSkippedLikeTheSamePath) {
     EXPECT_EQ(e.Code(), dos::kFileNotFound);
   }
   EXPECT_EQ(h.Utf8Lines(),
-            Join(Opening(3, 3), {Same("c:\\data\\C", "d:\\data\\B"),
-                                 Erased("d:\\data\\B")}));
+            Join(Opening(3, 3),
+                 {Same("c:\\data\\C", "d:\\data\\B"), Erased("d:\\data\\B")}));
   EXPECT_TRUE(h.HostExists('c', "data/A"));
   EXPECT_TRUE(h.HostExists('c', "data/C"));
 }

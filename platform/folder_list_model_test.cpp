@@ -78,8 +78,8 @@ TEST_F(FolderListModelTest, MissingFolderRaisesAndChangesNothing) {
   FolderListModel& list = MakeList();
   list.MoveTo("c:\\work");
   changes_.clear();
-  for (const char* missing : {"c:\\work\\nothing", "c:\\nothing\\deeper",
-                              "d:\\nothing", "q:\\"}) {
+  for (const char* missing :
+       {"c:\\work\\nothing", "c:\\nothing\\deeper", "d:\\nothing", "q:\\"}) {
     SCOPED_TRACE(missing);
     EXPECT_THROW(list.MoveTo(missing), IOError);
     EXPECT_EQ(list.CurrentFolder(), "c:\\work");
@@ -121,8 +121,7 @@ TEST_F(FolderListModelTest, EntriesShowThePathDownThenVisibleSubfolders) {
   drives_.MakeFolder('c', "work/Gamma");
   drives_.MakeFolder('c', "work/HIDDEN");
   drives_.WriteFile('c', "work/FILE", "x");
-  ASSERT_EQ(files_->SetFileAttr("c:\\work\\HIDDEN", faDirectory | faHidden),
-            0);
+  ASSERT_EQ(files_->SetFileAttr("c:\\work\\HIDDEN", faDirectory | faHidden), 0);
   FolderListModel& list = MakeList();
   list.MoveTo("c:\\work");
   struct Line {

@@ -48,7 +48,8 @@ std::optional<CliArguments> ParseCliArguments(
 
 std::string UsageText() {
   return "Usage: dupereap-cli [OPTION]... REFERENCE SWEEP\n"
-         "Erase every file below SWEEP whose bytes equal those of a file below\n"
+         "Erase every file below SWEEP whose bytes equal those of a file "
+         "below\n"
          "REFERENCE at another path, and print the run's log.\n"
          "\n"
          "  --no-reference-subfolders  list REFERENCE itself only\n"

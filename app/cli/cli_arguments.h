@@ -10,12 +10,12 @@ namespace dupereap::cli {
 struct CliArguments {
   bool help = false;
   bool version = false;
-  bool reference_subfolders = true;  // CheckBox2
-  bool sweep_subfolders = true;      // CheckBox3
-  bool force = false;                // cbForce
+  bool reference_subfolders = true;   // CheckBox2
+  bool sweep_subfolders = true;       // CheckBox3
+  bool force = false;                 // cbForce
   bool remove_empty_folders = false;  // cbRmDir
-  std::string reference;             // host folder, as given
-  std::string sweep;                 // host folder, as given
+  std::string reference;              // host folder, as given
+  std::string sweep;                  // host folder, as given
 };
 
 // Parses the arguments after the program name. On misuse returns nothing and

@@ -77,8 +77,8 @@ Outcome RunCli(const std::vector<std::string>& args,
   err_reader.join();
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
-  o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus)
-                                : 128 + WTERMSIG(wstatus);
+  o.status =
+      WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   std::istringstream in(o.out);
   for (std::string line; std::getline(in, line);) o.lines.push_back(line);
   return o;
@@ -89,9 +89,9 @@ class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
     static std::atomic<int> counter{0};
-    root_ = fs::path("/tmp") / ("dupereap-cli-test-" +
-                                std::to_string(getpid()) + "-" +
-                                std::to_string(counter++));
+    root_ =
+        fs::path("/tmp") / ("dupereap-cli-test-" + std::to_string(getpid()) +
+                            "-" + std::to_string(counter++));
     fs::remove_all(root_);
     fs::create_directories(root_);
   }
@@ -172,7 +172,10 @@ TEST_F(CliTest, OptionsSetTheCheckBoxes) {
   const Case cases[] = {
       {{}, false, true, true, "比較元3件検索しました"},
       {{"--no-sweep-subfolders"}, true, true, true, "比較元3件検索しました"},
-      {{"--no-reference-subfolders"}, false, true, true,
+      {{"--no-reference-subfolders"},
+       false,
+       true,
+       true,
        "比較元2件検索しました"},
       {{"--force"}, false, false, true, "比較元3件検索しました"},
       {{"--remove-empty-folders"}, false, true, false, "比較元3件検索しました"},
@@ -270,7 +273,8 @@ TEST_F(CliTest, InterruptIsTheStopRequest) {
     kill(pid, SIGINT);
   });
   EXPECT_EQ(o.status, 130) << o.err;
-  const auto stop = std::find(o.lines.begin(), o.lines.end(), "処理を中止します");
+  const auto stop =
+      std::find(o.lines.begin(), o.lines.end(), "処理を中止します");
   ASSERT_NE(stop, o.lines.end());
   EXPECT_EQ(o.lines.back(), "終了しました");
   size_t left = 0;
@@ -288,7 +292,8 @@ TEST_F(CliTest, HelpAndVersion) {
   EXPECT_NE(help.out.find("Usage: dupereap-cli"), std::string::npos);
   Outcome version = RunCli({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, std::string("dupereap-cli ") + DUPEREAP_VERSION + "\n");
+  EXPECT_EQ(version.out,
+            std::string("dupereap-cli ") + DUPEREAP_VERSION + "\n");
 }
 
 }  // namespace

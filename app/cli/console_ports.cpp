@@ -56,14 +56,12 @@ void ProgressLineGauge::SetProgress(int64_t value) {
 
 void ProgressLineGauge::Draw() {
   if (!draw_) return;
-  const int percent =
-      max_ > 0 ? static_cast<int>(progress_ * 100 / max_) : 0;
+  const int percent = max_ > 0 ? static_cast<int>(progress_ * 100 / max_) : 0;
   // Redrawn only when the figure shown changes: one write per percent.
   if (percent == last_percent_) return;
   last_percent_ = percent;
   std::fprintf(err_, "\r%3d%% (%lld/%lld)", percent,
-               static_cast<long long>(progress_),
-               static_cast<long long>(max_));
+               static_cast<long long>(progress_), static_cast<long long>(max_));
   std::fflush(err_);
   drawn_ = true;
 }

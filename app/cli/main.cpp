@@ -55,8 +55,8 @@ bool ShowFolder(FileServices& files, FolderListModel& view,
   }
   std::optional<std::string> dos = files.DosPathOfHost(resolved);
   if (!dos) {
-    error = what + " folder has no DOS form (a name on its way is left out): " +
-            given;
+    error = what +
+            " folder has no DOS form (a name on its way is left out): " + given;
     return false;
   }
   try {
@@ -75,8 +75,7 @@ int Run(const CliArguments& args) {
   FolderListModel reference_view(*files);
   FolderListModel sweep_view(*files);
   std::string error;
-  if (!ShowFolder(*files, reference_view, "REFERENCE", args.reference,
-                  error) ||
+  if (!ShowFolder(*files, reference_view, "REFERENCE", args.reference, error) ||
       !ShowFolder(*files, sweep_view, "SWEEP", args.sweep, error)) {
     return Misuse(error);
   }
@@ -137,9 +136,9 @@ int main(int argc, char** argv) {
     return Run(*args);
   } catch (const std::exception& e) {
     // Failures before the run starts (the file services, the folder views).
-    std::fprintf(stderr, "dupereap-cli: %s\n",
-                 dupereap::ToUtf8ForDisplay(dupereap::ExceptionMessage(e))
-                     .c_str());
+    std::fprintf(
+        stderr, "dupereap-cli: %s\n",
+        dupereap::ToUtf8ForDisplay(dupereap::ExceptionMessage(e)).c_str());
     return kBrokenOff;
   }
 }

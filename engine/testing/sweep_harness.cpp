@@ -37,9 +37,8 @@ size_t CountingFileServices::BlockRead(FileHandle h, void* buffer,
   return n;
 }
 
-SweepHarness::SweepHarness(
-    std::string_view letters,
-    const std::function<DriveTable(DriveTable)>& remap)
+SweepHarness::SweepHarness(std::string_view letters,
+                           const std::function<DriveTable(DriveTable)>& remap)
     : drives(letters),
       real(remap ? MakePosixFileServices(remap(drives.Table()))
                  : drives.MakeServices()),
