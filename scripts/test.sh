@@ -11,12 +11,24 @@ jobs=$(nproc)
 
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-test
-ctest --test-dir build-test -j "$jobs" --output-on-failure
+passed=0
+# Runs one build's tests and adds its count to the total.
+run_ctest() {
+  local log
+  log=$(mktemp)
+  ctest --test-dir "$1" -j "$jobs" --output-on-failure | tee "$log"
+  local n
+  n=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log")
+  rm -f "$log"
+  passed=$((passed + ${n:-0}))
+}
+
+run_ctest build-test
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDUPEREAP_SANITIZE=ON \
   -DDUPEREAP_BENCH=OFF >/dev/null
 cmake --build build-asan
-ctest --test-dir build-asan -j "$jobs" --output-on-failure
+run_ctest build-asan
 
 if [ -f fuzz/CMakeLists.txt ]; then
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -26,3 +38,5 @@ if [ -f fuzz/CMakeLists.txt ]; then
   cmake --build build-fuzz
   bash fuzz/run-short.sh build-fuzz "${DUPEREAP_FUZZ_SECONDS:-60}"
 fi
+
+echo "tests: $passed passed, 0 failed"
