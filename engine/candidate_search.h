@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -27,6 +28,19 @@ class CandidateSearch {
   // Starts the walk for a sweep file of `size_text`; false when no reference
   // row has that size text.
   virtual bool Start(const std::string& size_text) = 0;
+  // Starts the walk for the sweep file at `sweep_path`, of `size_text`. A
+  // search may also leave out rows whose files cannot hold the same bytes as
+  // that file; the rest it gives in row order. False as for Start.
+  virtual bool StartFor(const std::string& size_text,
+                        const std::string& sweep_path) {
+    (void)sweep_path;
+    return Start(size_text);
+  }
+  // Tells the search how to see that the run was asked to stop, so that
+  // long work of its own between two rows can give way early.
+  virtual void SetStopTest(std::function<bool()> stop_requested) {
+    (void)stop_requested;
+  }
   // The next row of the walk in row order, or -1 when the walk is over.
   virtual int64_t Next() = 0;
   // The lowest reference row whose path equals `path` ignoring letter case,

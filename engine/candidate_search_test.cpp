@@ -1,8 +1,10 @@
-// The indexed candidate search against the plain linear walk: the same
-// candidates in the same order, and whole runs with the same outcome.
+// The indexed candidate search, with and without digests, against the plain
+// linear walk: the same candidates in the same order, and whole runs with
+// the same outcome.
 #include "engine/candidate_search.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -11,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/digest_candidate_search.h"
 #include "engine/sweep_run.h"
 #include "engine/testing/sweep_harness.h"
+#include "platform/dos_error.h"
 
 namespace dupereap {
 namespace {
@@ -79,31 +83,65 @@ TEST(CandidateSearchTest, IndexedWalkNeverVisitsARowOfAnotherSize) {
 }
 
 // A tree with groups of identical files of shared sizes, across subfolders,
-// so that candidates interleave. The same seed gives the same tree.
-void MakeRandomTree(SweepHarness& h, unsigned seed) {
+// so that candidates interleave. The same seed gives the same tree. With
+// `shared_first_block`, every file is 32768 equal bytes and a short tail of
+// one of a few lengths and contents: whole size groups share their first
+// block and only whole-file digests (or the comparison) tell them apart.
+void MakeRandomTree(SweepHarness& h, unsigned seed, bool shared_first_block) {
   std::mt19937 rng(seed);
   const char* folders[] = {"data", "data/A", "data/A/B", "data/C", "other"};
+  const std::string first_block(32768, 'p');
   for (int i = 0; i < 60; ++i) {
-    const std::string content =
+    std::string content =
         std::string(rng() % 4 + 1, 'x') + std::to_string(rng() % 5);
+    if (shared_first_block) content = first_block + content;
     const std::string folder = folders[rng() % 5];
     h.drives.WriteFile('c', folder + "/F" + std::to_string(i), content);
   }
 }
 
+using SearchFactory =
+    std::function<std::unique_ptr<CandidateSearch>(SweepHarness&)>;
+
+const SearchFactory kLinear = [](SweepHarness&) {
+  return std::make_unique<LinearCandidateSearch>();
+};
+const SearchFactory kIndexed = [](SweepHarness&) {
+  return std::make_unique<IndexedCandidateSearch>();
+};
+const SearchFactory kDigest = [](SweepHarness& h) {
+  return std::make_unique<DigestCandidateSearch>(h.files, h.yielder);
+};
+
 struct Outcome {
   std::vector<std::string> log;
   std::set<std::string> left;
+  int error_code = 0;  // of an error that broke the run off
 };
 
-Outcome RunWith(std::unique_ptr<CandidateSearch> search, unsigned seed,
+struct Tree {
+  unsigned seed;
+  bool shared_first_block;
+  const char* locked = nullptr;  // a file whose open is refused
+};
+
+Outcome RunWith(const SearchFactory& make, const Tree& tree,
                 const char* reference, const char* sweep) {
   SweepHarness h;
-  MakeRandomTree(h, seed);
-  h.run.SetCandidateSearch(std::move(search));
+  MakeRandomTree(h, tree.seed, tree.shared_first_block);
+  if (tree.locked != nullptr) {
+    h.files.FailOn(testing::FileOp::kOpenRead, tree.locked,
+                   dos::kSharingViolation);
+  }
+  h.run.SetCandidateSearch(make(h));
   h.ShowFolders(reference, sweep);
-  h.button.Click();
-  Outcome o{h.log.History(), {}};
+  Outcome o;
+  try {
+    h.button.Click();
+  } catch (const IOError& e) {
+    o.error_code = e.Code();
+  }
+  o.log = h.log.History();
   for (const auto& e :
        std::filesystem::recursive_directory_iterator(h.drives.HostPath('c'))) {
     o.left.insert(e.path().lexically_relative(h.drives.HostPath('c')));
@@ -111,7 +149,7 @@ Outcome RunWith(std::unique_ptr<CandidateSearch> search, unsigned seed,
   return o;
 }
 
-TEST(CandidateSearchTest, LinearAndIndexedRunsLogAndEraseAlike) {
+TEST(CandidateSearchTest, LinearIndexedAndDigestRunsLogAndEraseAlike) {
   struct Sides {
     const char* reference;
     const char* sweep;
@@ -121,20 +159,39 @@ TEST(CandidateSearchTest, LinearAndIndexedRunsLogAndEraseAlike) {
       {"c:\\data", "c:\\data\\a"},  // sweep inside the reference
       {"c:\\other", "c:\\data"},    // apart
   };
+  std::vector<Tree> trees;
   for (unsigned seed = 1; seed <= 4; ++seed) {
+    trees.push_back({seed, false});
+    trees.push_back({seed, true});
+  }
+  // A file that cannot be opened breaks the run off where the plain walk
+  // meets it, also when it could not be digested.
+  for (const char* locked : {"c:\\data\\F3", "c:\\data\\a\\F7", "c:\\other\\F1",
+                             "c:\\data\\c\\F12"}) {
+    trees.push_back({5, false, locked});
+    trees.push_back({6, true, locked});
+  }
+  int broken_off = 0;
+  for (const Tree& tree : trees) {
     for (const Sides& s : sides) {
       SCOPED_TRACE(std::string(s.reference) + " " + s.sweep + " seed " +
-                   std::to_string(seed));
-      const Outcome linear = RunWith(std::make_unique<LinearCandidateSearch>(),
-                                     seed, s.reference, s.sweep);
-      const Outcome indexed =
-          RunWith(std::make_unique<IndexedCandidateSearch>(), seed, s.reference,
-                  s.sweep);
-      EXPECT_EQ(indexed.log, linear.log);
-      EXPECT_EQ(indexed.left, linear.left);
-      EXPECT_GT(linear.log.size(), 7u);  // something was erased
+                   std::to_string(tree.seed) +
+                   (tree.shared_first_block ? " shared first block" : "") +
+                   (tree.locked ? std::string(" locked ") + tree.locked : ""));
+      const Outcome linear = RunWith(kLinear, tree, s.reference, s.sweep);
+      for (const SearchFactory* other : {&kIndexed, &kDigest}) {
+        const Outcome o = RunWith(*other, tree, s.reference, s.sweep);
+        EXPECT_EQ(o.log, linear.log);
+        EXPECT_EQ(o.left, linear.left);
+        EXPECT_EQ(o.error_code, linear.error_code);
+      }
+      if (tree.locked == nullptr) {
+        EXPECT_GT(linear.log.size(), 7u);  // something was erased
+      }
+      broken_off += linear.error_code != 0;
     }
   }
+  EXPECT_GT(broken_off, 3);  // the locked files are met
 }
 
 }  // namespace

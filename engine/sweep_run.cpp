@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/digest_candidate_search.h"
 #include "engine/erase_file.h"
 #include "engine/list_files.h"
 #include "engine/rm_empty_dir.h"
@@ -35,14 +36,18 @@ class InProgressScope {
 
 SweepRun::SweepRun(SweepPorts ports)
     : ports_(ports),
-      search_(std::make_unique<IndexedCandidateSearch>()),
+      search_(
+          std::make_unique<DigestCandidateSearch>(ports.files, ports.yielder)),
       comparer_(
-          std::make_unique<BlockContentComparer>(ports.files, ports.yielder)) {}
+          std::make_unique<BlockContentComparer>(ports.files, ports.yielder)) {
+  search_->SetStopTest([this] { return stop_flag_ == 1; });
+}
 
 SweepRun::~SweepRun() = default;
 
 void SweepRun::SetCandidateSearch(std::unique_ptr<CandidateSearch> search) {
   search_ = std::move(search);
+  search_->SetStopTest([this] { return stop_flag_ == 1; });
 }
 
 void SweepRun::SetContentComparer(std::unique_ptr<ContentComparer> comparer) {
@@ -98,7 +103,9 @@ void SweepRun::Button1Click2() {
 
 void SweepRun::SweepRow(int64_t j) {
   SweepPorts& p = ports_;
-  if (!search_->Start(p.sweep.Cell(kSize, j))) return;
+  if (!search_->StartFor(p.sweep.Cell(kSize, j), p.sweep.Cell(kPath, j))) {
+    return;
+  }
   for (int64_t i = search_->Next(); i >= 0; i = search_->Next()) {
     p.yielder.Yield();
     if (stop_flag_ == 1) return;  // the next row's test leaves the sweep

@@ -45,8 +45,8 @@ class SweepRun {
   bool InProgress() const { return depth_ > 0; }
   uint8_t StopFlag() const { return stop_flag_; }
 
-  // Replaces how candidates are found (indexed by default); not while a run
-  // is in progress.
+  // Replaces how candidates are found (indexed, with content digests, by
+  // default); not while a run is in progress.
   void SetCandidateSearch(std::unique_ptr<CandidateSearch> search);
   // Replaces the content test (FilesIdentical by default); not while a run
   // is in progress.

@@ -1,6 +1,7 @@
 // The stop request and the start/stop button's states, driven from the
 // run's yields as the window's events would be.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,12 @@ void MakeTree(SweepHarness& h) {
   h.drives.WriteFile('c', "sweep/SUB/B", block + "2");
   h.drives.WriteFile('c', "sweep/X", block + "9");
   h.ShowFolders("c:\\ref", "c:\\sweep");
+}
+
+// The yield numbers of the tests below count the comparisons' blocks, as
+// the walk without digests gives them.
+void UsePlainWalk(SweepHarness& h) {
+  h.run.SetCandidateSearch(std::make_unique<IndexedCandidateSearch>());
 }
 
 int YieldsOfACompleteRun() {
@@ -107,6 +114,7 @@ TEST(SweepStopTest, StopDuringTheReferenceScanLetsBothScansComplete) {
 TEST(SweepStopTest, PairProvedIdenticalAfterTheStopIsStillRemoved) {
   SweepHarness h;
   MakeTree(h);
+  UsePlainWalk(h);
   // Yields: 4 scans; then sweep A's candidate A (yield 5), its two block
   // yields (6, 7). Stop inside the second block.
   h.yielder.At(7, [&] { h.button.Click(); });
@@ -123,6 +131,7 @@ TEST(SweepStopTest, PairProvedIdenticalAfterTheStopIsStillRemoved) {
 TEST(SweepStopTest, StopBeforeACandidateGivesUpTheRowWithoutComparing) {
   SweepHarness h;
   MakeTree(h);
+  UsePlainWalk(h);
   h.yielder.At(5, [&] { h.button.Click(); });  // sweep A's first candidate
   h.button.Click();
   EXPECT_EQ(h.files.Reads(), 0);
@@ -162,6 +171,7 @@ TEST(SweepStopTest, ErrorLeavesTheButtonBrokenOffUntilAStopAndARun) {
 TEST(SweepStopTest, ErrorAfterAStopLeavesTheStartHandler) {
   SweepHarness h;
   MakeTree(h);
+  UsePlainWalk(h);
   // Stop at the first block yield of sweep A's comparison, which goes on;
   // its next read then fails (the drive stops being ready).
   h.yielder.At(6, [&] {

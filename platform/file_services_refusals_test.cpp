@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "platform/cp932.h"
 #include "platform/dos_errno.h"
@@ -223,6 +225,62 @@ TEST(DosCodeOfErrnoTest, MapsHostErrors) {
   }
   EXPECT_EQ(IOError(DosCodeOfErrno(EIO, true)).Message(),
             Sjis("I/O エラー (150)"));
+}
+
+}  // namespace
+}  // namespace dupereap
+
+namespace dupereap {
+namespace {
+
+// A separator of its own at the end names a folder: where a file is meant
+// DOS refuses the path with 3 (path not found) and reaches nothing; where a
+// folder is meant the separator is taken.
+TEST(TrailingSeparatorTest, OnlyFolderOperationsTakeIt) {
+  testing::TempDrives drives;
+  drives.WriteFile('c', "f", "x");
+  drives.MakeFolder('c', "d");
+  std::unique_ptr<FileServices> files = drives.MakeServices();
+  auto code_of = [](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const IOError& e) {
+      return e.Code();
+    }
+    return 0;
+  };
+  struct Case {
+    const char* operation;
+    std::function<int()> result;
+    int expected;
+  };
+  const Case cases[] = {
+      {"OpenRead",
+       [&] {
+         return code_of([&] { files->Close(files->OpenRead("c:\\f\\")); });
+       },
+       dos::kPathNotFound},
+      {"Erase", [&] { return code_of([&] { files->Erase("c:\\f\\"); }); },
+       dos::kPathNotFound},
+      {"SetFileAttr", [&] { return files->SetFileAttr("c:\\f\\", faArchive); },
+       -dos::kPathNotFound},
+      {"Identify", [&] { return files->Identify("c:\\f\\") ? 1 : 0; }, 0},
+      {"FileExists", [&] { return files->FileExists("c:\\f\\") ? 1 : 0; }, 0},
+      {"OpenRead without",
+       [&] { return code_of([&] { files->Close(files->OpenRead("c:\\f")); }); },
+       0},
+      {"Identify without", [&] { return files->Identify("c:\\f") ? 1 : 0; }, 1},
+      {"DirectoryExists",
+       [&] { return files->DirectoryExists("c:\\d\\") ? 1 : 0; }, 1},
+      {"ChDir", [&] { return code_of([&] { files->ChDir("c:\\d\\"); }); }, 0},
+      {"ChDir back", [&] { return code_of([&] { files->ChDir("c:\\"); }); }, 0},
+      {"RmDir", [&] { return code_of([&] { files->RmDir("c:\\d\\"); }); }, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.result(), c.expected) << c.operation;
+  }
+  EXPECT_TRUE(std::filesystem::exists(drives.HostPath('c', "f")));
+  EXPECT_FALSE(std::filesystem::exists(drives.HostPath('c', "d")));
 }
 
 }  // namespace

@@ -17,8 +17,9 @@ namespace dupereap {
 
 namespace {
 
-// More folders than this in the cache and it starts afresh.
-constexpr size_t kMaxCachedFolders = 8192;
+// More folders than this in the cache and it starts afresh (a sweep works
+// on few folders at a time; 2048 views of 100 entries take some 80 MB).
+constexpr size_t kMaxCachedFolders = 2048;
 
 int64_t Nanoseconds(const struct timespec& t) {
   return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
@@ -64,17 +65,34 @@ std::string JoinHostPath(const std::string& folder, std::string_view name) {
 }
 
 const ListedEntry* FolderListing::Find(std::string_view dos_name) const {
-  auto it = by_key_.find(NameKey(dos_name));
-  return it == by_key_.end() ? nullptr : &entries_[it->second];
+  auto it = body_->by_key.find(NameKey(dos_name));
+  return it == body_->by_key.end() ? nullptr : &body_->entries[it->second];
 }
 
 const ListedEntry* FolderListing::FindHost(std::string_view host_name) const {
-  auto it = by_host_name_.find(std::string(host_name));
-  return it == by_host_name_.end() ? nullptr : &entries_[it->second];
+  auto it = body_->by_host_name.find(std::string(host_name));
+  return it == body_->by_host_name.end() ? nullptr
+                                         : &body_->entries[it->second];
+}
+
+bool FolderListing::SameRawEntries(const Body& body, const std::string& names,
+                                   const std::vector<RawEntry>& raw) {
+  if (raw.size() != body.raw.size()) return false;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const RawEntry& a = raw[i];
+    const RawEntry& b = body.raw[i];
+    if (a.inode != b.inode || a.type != b.type || a.type == DT_UNKNOWN ||
+        a.name_size != b.name_size ||
+        names.compare(a.name_offset, a.name_size, body.raw_names, b.name_offset,
+                      b.name_size) != 0) {
+      return false;
+    }
+  }
+  return true;
 }
 
 int FolderListing::Read(const std::string& host_folder, bool follow_link,
-                        FolderListing& out) {
+                        FolderListing& out, const FolderListing* earlier) {
   out = FolderListing();
   int64_t started = CoarseNow();
   int flags =
@@ -92,25 +110,65 @@ int FolderListing::Read(const std::string& host_folder, bool follow_link,
     close(fd);
     return err;
   }
-  std::vector<HostEntry> found;
-  std::unordered_map<std::string, int> key_count;
+  auto body = std::make_shared<Body>();
   for (;;) {
-    errno = 0;  // readdir leaves it alone at the end; conversions do not
+    errno = 0;
     struct dirent* d = readdir(dir);
     if (d == nullptr) break;
     std::string_view name = d->d_name;
     if (name == "." || name == "..") continue;
+    body->raw.push_back(
+        RawEntry{body->raw_names.size(), name.size(), d->d_ino, d->d_type});
+    body->raw_names += name;
+  }
+  if (errno != 0) {
+    int err = errno;
+    closedir(dir);
+    return err;
+  }
+  // The same names with the same inodes and types as in the earlier view:
+  // the same host entries, so the same view (only entries' stamps may be
+  // old, and the view's users stat a file again before relying on them).
+  if (earlier != nullptr &&
+      SameRawEntries(*earlier->body_, body->raw_names, body->raw)) {
+    closedir(dir);
+    out.body_ = earlier->body_;
+    int64_t newest = std::max(Nanoseconds(out.folder_st_.st_mtim),
+                              Nanoseconds(out.folder_st_.st_ctim));
+    out.trusted_ = newest < started - RacyMarginNs(out.folder_st_);
+    return 0;
+  }
+  std::vector<HostEntry> found;
+  std::unordered_map<std::string, int> key_count;
+  for (const RawEntry& raw : body->raw) {
+    const std::string host_name =
+        body->raw_names.substr(raw.name_offset, raw.name_size);
+    std::string_view name = host_name;
+    // A regular file listed before under this name and inode number is the
+    // same host file: the inode's type cannot have changed, and a file
+    // mounted over it would have another. Only its stamps may be old, and
+    // a view's users stat a file again before they rely on them.
+    const ListedEntry* before = earlier != nullptr && raw.type == DT_REG
+                                    ? earlier->FindHost(name)
+                                    : nullptr;
+    if (before != nullptr && S_ISREG(before->st.st_mode) &&
+        before->st.st_ino == raw.inode &&
+        before->st.st_dev == out.folder_st_.st_dev) {
+      found.push_back(
+          HostEntry{std::string(name), before->dos_name, before->st});
+      ++key_count[NameKey(before->dos_name)];
+      continue;
+    }
     HostEntry e{std::string(name), DosNameOfHostName(name), {}};
     if (!e.dos_name) continue;  // never shown, so it collides with nothing
-    if (fstatat(dirfd(dir), d->d_name, &e.st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (fstatat(dirfd(dir), host_name.c_str(), &e.st, AT_SYMLINK_NOFOLLOW) !=
+        0) {
       continue;  // gone since readdir
     }
     ++key_count[NameKey(*e.dos_name)];
     found.push_back(std::move(e));
   }
-  int read_error = errno;
   closedir(dir);
-  if (read_error != 0) return read_error;
 
   std::optional<std::set<std::string>> pseudo_mounts;
   for (HostEntry& e : found) {
@@ -121,17 +179,18 @@ int FolderListing::Read(const std::string& host_folder, bool follow_link,
       if (pseudo_mounts->count(JoinHostPath(host_folder, e.host_name)))
         continue;
     }
-    out.entries_.push_back(
+    body->entries.push_back(
         ListedEntry{std::move(*e.dos_name), std::move(e.host_name), e.st});
   }
-  std::sort(out.entries_.begin(), out.entries_.end(),
+  std::sort(body->entries.begin(), body->entries.end(),
             [](const ListedEntry& a, const ListedEntry& b) {
               return a.dos_name < b.dos_name;  // bytes, as unsigned char
             });
-  for (size_t i = 0; i < out.entries_.size(); ++i) {
-    out.by_key_.emplace(NameKey(out.entries_[i].dos_name), i);
-    out.by_host_name_.emplace(out.entries_[i].host_name, i);
+  for (size_t i = 0; i < body->entries.size(); ++i) {
+    body->by_key.emplace(NameKey(body->entries[i].dos_name), i);
+    body->by_host_name.emplace(body->entries[i].host_name, i);
   }
+  out.body_ = std::move(body);
   int64_t newest = std::max(Nanoseconds(out.folder_st_.st_mtim),
                             Nanoseconds(out.folder_st_.st_ctim));
   out.trusted_ = newest < started - RacyMarginNs(out.folder_st_);
@@ -155,14 +214,29 @@ int FolderListingCache::Get(const std::string& host_folder, bool follow_link,
       return 0;
     }
   }
-  return Fresh(host_folder, follow_link, out);
+  // Read again, from the view it had (or one retired).
+  std::shared_ptr<const FolderListing> earlier;
+  if (it != listings_.end()) {
+    earlier = it->second;
+  } else if (auto r = retired_.find(host_folder); r != retired_.end()) {
+    earlier = r->second;
+  }
+  retired_.erase(host_folder);
+  return ReadInto(host_folder, follow_link, earlier.get(), out);
 }
 
 int FolderListingCache::Fresh(const std::string& host_folder, bool follow_link,
                               std::shared_ptr<const FolderListing>& out) {
+  retired_.erase(host_folder);
+  return ReadInto(host_folder, follow_link, nullptr, out);
+}
+
+int FolderListingCache::ReadInto(const std::string& host_folder,
+                                 bool follow_link, const FolderListing* earlier,
+                                 std::shared_ptr<const FolderListing>& out) {
   auto listing = std::make_shared<FolderListing>();
   ++reads_;
-  int err = FolderListing::Read(host_folder, follow_link, *listing);
+  int err = FolderListing::Read(host_folder, follow_link, *listing, earlier);
   if (err != 0) {
     listings_.erase(host_folder);
     return err;
@@ -175,12 +249,21 @@ int FolderListingCache::Fresh(const std::string& host_folder, bool follow_link,
 
 void FolderListingCache::Drop(const std::string& host_folder) {
   std::string below = JoinHostPath(host_folder, "");
-  listings_.erase(host_folder);
-  for (auto it = listings_.lower_bound(below);
-       it != listings_.end() &&
-       it->first.compare(0, below.size(), below) == 0;) {
-    it = listings_.erase(it);
+  for (auto* map : {&listings_, &retired_}) {
+    map->erase(host_folder);
+    for (auto it = map->lower_bound(below);
+         it != map->end() && it->first.compare(0, below.size(), below) == 0;) {
+      it = map->erase(it);
+    }
   }
+}
+
+void FolderListingCache::Retire(const std::string& host_folder) {
+  auto it = listings_.find(host_folder);
+  if (it == listings_.end()) return;
+  if (retired_.size() >= kMaxCachedFolders) retired_.clear();
+  retired_[host_folder] = std::move(it->second);
+  listings_.erase(it);
 }
 
 }  // namespace dupereap

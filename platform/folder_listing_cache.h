@@ -31,7 +31,7 @@ struct ListedEntry {
 class FolderListing {
  public:
   // Entries sorted by the bytes of their DOS names.
-  const std::vector<ListedEntry>& Entries() const { return entries_; }
+  const std::vector<ListedEntry>& Entries() const { return body_->entries; }
   // The entry whose DOS name equals `dos_name` ignoring letter case.
   const ListedEntry* Find(std::string_view dos_name) const;
   // The entry with exactly this host name.
@@ -41,8 +41,12 @@ class FolderListing {
 
   // Reads the host folder at `host_folder` (following a link only when
   // `follow_link`, as for a drive's own folder). Returns 0 or the errno.
+  // With `earlier`, an older view of the same folder: the names are always
+  // read afresh, and an entry that is still a regular file of the same host
+  // name and inode number keeps its earlier stat and DOS name instead of
+  // being stat'ed and converted again.
   static int Read(const std::string& host_folder, bool follow_link,
-                  FolderListing& out);
+                  FolderListing& out, const FolderListing* earlier = nullptr);
 
   // Whether the listing may be reused while the folder's stamps stay the
   // same: not when the folder changed within the same timestamp tick as the
@@ -50,9 +54,25 @@ class FolderListing {
   bool Trusted() const { return trusted_; }
 
  private:
-  std::vector<ListedEntry> entries_;
-  std::unordered_map<std::string, size_t> by_key_;
-  std::unordered_map<std::string, size_t> by_host_name_;
+  // One host entry as readdir gave it, for telling an unchanged folder.
+  struct RawEntry {
+    size_t name_offset;
+    size_t name_size;
+    ino_t inode;
+    unsigned char type;
+  };
+  struct Body {
+    std::vector<ListedEntry> entries;
+    std::unordered_map<std::string, size_t> by_key;
+    std::unordered_map<std::string, size_t> by_host_name;
+    // Every host entry but "." and "..", in readdir order.
+    std::string raw_names;
+    std::vector<RawEntry> raw;
+  };
+  static bool SameRawEntries(const Body& body, const std::string& names,
+                             const std::vector<RawEntry>& raw);
+
+  std::shared_ptr<const Body> body_ = std::make_shared<const Body>();
   struct stat folder_st_ {};
   bool trusted_ = false;
 };
@@ -74,13 +94,21 @@ class FolderListingCache {
             std::shared_ptr<const FolderListing>& out);
   // Forgets `host_folder` and every folder below it.
   void Drop(const std::string& host_folder);
+  // Never serves the view of `host_folder` again, but keeps it to read the
+  // folder's next view from (see FolderListing::Read).
+  void Retire(const std::string& host_folder);
 
   // How many folders were read from the disk so far (for tests of the
   // cache's use).
   int64_t Reads() const { return reads_; }
 
  private:
+  int ReadInto(const std::string& host_folder, bool follow_link,
+               const FolderListing* earlier,
+               std::shared_ptr<const FolderListing>& out);
+
   std::map<std::string, std::shared_ptr<const FolderListing>> listings_;
+  std::map<std::string, std::shared_ptr<const FolderListing>> retired_;
   int64_t reads_ = 0;
 };
 

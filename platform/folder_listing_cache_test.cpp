@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "platform/dos_error.h"
@@ -101,6 +103,93 @@ TEST(FolderListingCacheTest, ResolvingSeesACollisionThatAppearsLater) {
   } catch (const IOError& e) {
     EXPECT_EQ(e.Code(), dos::kFileNotFound);
   }
+}
+
+}  // namespace
+}  // namespace dupereap
+
+namespace dupereap {
+namespace {
+
+// A view read from an earlier one is the view a fresh read gives: every
+// change made since shows, whatever the earlier view held.
+TEST(FolderListingCacheTest, ReadFromAnEarlierViewEqualsAFreshRead) {
+  struct Change {
+    const char* name;
+    std::function<void(TempDrives&)> apply;
+  };
+  const Change changes[] = {
+      {"nothing changed", [](TempDrives&) {}},
+      {"file erased",
+       [](TempDrives& d) { unlink(d.HostPath('c', "f/b.txt").c_str()); }},
+      {"file added", [](TempDrives& d) { d.WriteFile('c', "f/new.txt"); }},
+      {"name now collides", [](TempDrives& d) { d.WriteFile('c', "f/A.TXT"); }},
+      {"replaced by a new file",
+       [](TempDrives& d) {
+         unlink(d.HostPath('c', "f/a.txt").c_str());
+         d.WriteFile('c', "f/keep");  // takes the freed inode, maybe
+         d.WriteFile('c', "f/a.txt", "other");
+       }},
+      {"replaced by a folder",
+       [](TempDrives& d) {
+         unlink(d.HostPath('c', "f/a.txt").c_str());
+         d.MakeFolder('c', "f/a.txt");
+       }},
+      {"replaced by a link",
+       [](TempDrives& d) {
+         unlink(d.HostPath('c', "f/a.txt").c_str());
+         symlink("b.txt", d.HostPath('c', "f/a.txt").c_str());
+       }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    TempDrives drives("c");
+    std::string folder = drives.MakeFolder('c', "f");
+    drives.WriteFile('c', "f/a.txt");
+    drives.WriteFile('c', "f/b.txt");
+    FolderListing earlier;
+    ASSERT_EQ(FolderListing::Read(folder, false, earlier), 0);
+    c.apply(drives);
+    FolderListing incremental;
+    FolderListing fresh;
+    ASSERT_EQ(FolderListing::Read(folder, false, incremental, &earlier), 0);
+    ASSERT_EQ(FolderListing::Read(folder, false, fresh), 0);
+    EXPECT_EQ(Names(incremental), Names(fresh));
+    ASSERT_EQ(incremental.Entries().size(), fresh.Entries().size());
+    for (size_t i = 0; i < fresh.Entries().size(); ++i) {
+      const ListedEntry& a = incremental.Entries()[i];
+      const ListedEntry& b = fresh.Entries()[i];
+      EXPECT_EQ(a.host_name, b.host_name);
+      EXPECT_EQ(a.st.st_ino, b.st.st_ino) << a.host_name;
+      EXPECT_EQ(a.st.st_dev, b.st.st_dev) << a.host_name;
+      EXPECT_EQ(a.st.st_mode & S_IFMT, b.st.st_mode & S_IFMT) << a.host_name;
+    }
+  }
+}
+
+// Erasing through the cache's user re-reads the folder from its retired
+// view: the next lookup no longer finds the file, and a file put in its
+// place is the new one.
+TEST(FolderListingCacheTest, RetiredViewIsNeverServed) {
+  TempDrives drives("c");
+  std::string folder = drives.MakeFolder('c', "f");
+  drives.WriteFile('c', "f/a.txt");
+  WaitPastLastChange(folder);
+  FolderListingCache cache;
+  std::shared_ptr<const FolderListing> listing;
+  ASSERT_EQ(cache.Get(folder, false, listing), 0);
+  const ino_t old_inode = listing->Find("A.TXT")->st.st_ino;
+  unlink(drives.HostPath('c', "f/a.txt").c_str());
+  drives.WriteFile('c', "f/keep");
+  drives.WriteFile('c', "f/a.txt", "new");
+  cache.Retire(folder);
+  ASSERT_EQ(cache.Get(folder, false, listing), 0);
+  struct stat now {};
+  ASSERT_EQ(lstat(drives.HostPath('c', "f/a.txt").c_str(), &now), 0);
+  ASSERT_NE(listing->Find("A.TXT"), nullptr);
+  EXPECT_EQ(listing->Find("A.TXT")->st.st_ino, now.st_ino);
+  if (now.st_ino != old_inode) EXPECT_EQ(cache.Reads(), 2);
+  EXPECT_NE(listing->Find("KEEP"), nullptr);
 }
 
 }  // namespace

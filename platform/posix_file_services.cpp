@@ -140,7 +140,9 @@ class PosixFileServices final : public FileServices {
     parsed->names.pop_back();
     std::vector<std::string> names = ResolveNames(*parsed, drives_[letter].cwd);
     std::string folder;
-    int code = WalkFolders(letter, names, names.size(), folder, nullptr);
+    std::shared_ptr<const FolderListing> listing;  // checked by the walk
+    int code =
+        WalkFolders(letter, names, names.size(), folder, nullptr, &listing);
     if (code != 0) return -code;
 
     auto state = std::make_shared<SearchState>();
@@ -160,7 +162,7 @@ class PosixFileServices final : public FileServices {
       if (!HasWildcards(last) && IsNulDeviceName(last)) {
         state->found.push_back(SearchRec{"NUL", 0, 0, {}});
       }
-      int err = CollectMatches(folder, last, attr, state->found);
+      int err = CollectMatches(folder, *listing, last, attr, state->found);
       if (err != 0) return -DosCodeOfErrno(err, false);
     }
     if (state->found.empty()) {
@@ -204,7 +206,7 @@ class PosixFileServices final : public FileServices {
 
   int SetFileAttr(const std::string& path, int attr) override {
     Target t;
-    int code = Locate(path, t);
+    int code = Locate(path, t, kNamesFile);
     if (code != 0) return -code;
     if (t.is_root || t.is_nul) return -dos::kAccessDenied;
     struct stat st {};
@@ -219,7 +221,7 @@ class PosixFileServices final : public FileServices {
 
   FileHandle OpenRead(const std::string& path) override {
     Target t;
-    int code = Locate(path, t);
+    int code = Locate(path, t, kNamesFile);
     if (code != 0) throw IOError(code);
     if (t.is_root || (!t.is_nul && t.entry.IsFolder())) {
       throw IOError(dos::kAccessDenied);
@@ -284,7 +286,7 @@ class PosixFileServices final : public FileServices {
 
   void Erase(const std::string& path) override {
     Target t;
-    int code = Locate(path, t);
+    int code = Locate(path, t, kNamesFile);
     if (code != 0) throw IOError(code);
     if (t.is_root || t.is_nul || t.entry.IsFolder()) {
       throw IOError(dos::kAccessDenied);
@@ -299,13 +301,15 @@ class PosixFileServices final : public FileServices {
     if ((st.st_mode & S_IWUSR) == 0) throw IOError(dos::kAccessDenied);
     int rc = unlink(t.host_path.c_str());
     int err = errno;
-    cache_.Drop(t.parent_host);
+    // Its view is read again at the next use, reusing what this unlink
+    // cannot have changed.
+    cache_.Retire(t.parent_host);
     if (rc != 0) RaiseErrno(err, true);
   }
 
   void RmDir(const std::string& path) override {
     Target t;
-    int code = Locate(path, t);
+    int code = Locate(path, t, kMayNameFolder);
     if (code == dos::kFileNotFound) code = dos::kPathNotFound;
     if (code != 0) throw IOError(code);
     if (t.is_nul || (!t.is_root && !t.entry.IsFolder())) {
@@ -326,7 +330,7 @@ class PosixFileServices final : public FileServices {
 
   std::optional<FileIdentity> Identify(const std::string& path) override {
     Target t;
-    if (Locate(path, t) != 0 || t.is_nul) return std::nullopt;
+    if (Locate(path, t, kNamesFile) != 0 || t.is_nul) return std::nullopt;
     struct stat st {};
     int rc = t.is_root ? stat(t.host_path.c_str(), &st)
                        : lstat(t.host_path.c_str(), &st);
@@ -413,7 +417,8 @@ class PosixFileServices final : public FileServices {
   // names as listed. Returns 0 or the DOS code (3 for a missing folder).
   int WalkFolders(char letter, const std::vector<std::string>& names,
                   size_t count, std::string& host,
-                  std::vector<std::string>* listed) {
+                  std::vector<std::string>* listed,
+                  std::shared_ptr<const FolderListing>* last = nullptr) {
     host = drives_[letter].root;
     std::shared_ptr<const FolderListing> listing;
     int code = ListingOf(host, true, listing);
@@ -427,14 +432,24 @@ class PosixFileServices final : public FileServices {
       code = ListingOf(host, false, listing);
       if (code != 0) return code;
     }
+    if (last) *last = std::move(listing);
     return 0;
   }
 
+  // Whether a path given to Locate may end with a separator of its own.
+  enum PathKind { kNamesFile, kMayNameFolder };
+
   // Resolves `path` to what it names. Returns 0 or the DOS code: 15 unknown
   // drive, 21 not ready, 3 missing folder on the way, 2 missing last name.
-  int Locate(const std::string& path, Target& t) {
+  // A path that ends with a separator of its own names a folder; where a
+  // file is meant (`kNamesFile`) DOS refuses it with 3, as here.
+  int Locate(const std::string& path, Target& t, PathKind kind) {
     std::optional<ParsedDosPath> parsed = ParseDosPath(path);
     if (path.empty() || !parsed) return dos::kPathNotFound;
+    if (kind == kNamesFile && parsed->trailing_separator &&
+        !parsed->names.empty()) {
+      return dos::kPathNotFound;
+    }
     t.drive = parsed->drive.value_or(current_);
     if (!drives_.count(t.drive)) return dos::kInvalidDrive;
     std::vector<std::string> names =
@@ -443,17 +458,16 @@ class PosixFileServices final : public FileServices {
       t.is_root = true;
       return WalkFolders(t.drive, names, 0, t.host_path, &t.names);
     }
-    int code =
-        WalkFolders(t.drive, names, names.size() - 1, t.parent_host, &t.names);
+    // The walk's last view is the parent's, checked just now.
+    std::shared_ptr<const FolderListing> listing;
+    int code = WalkFolders(t.drive, names, names.size() - 1, t.parent_host,
+                           &t.names, &listing);
     if (code != 0) return code;
     if (IsNulDeviceName(names.back())) {
       t.is_nul = true;
       t.names.push_back("NUL");
       return 0;
     }
-    std::shared_ptr<const FolderListing> listing;
-    code = ListingOf(t.parent_host, t.names.empty(), listing);
-    if (code != 0) return code;
     const ListedEntry* e = listing->Find(names.back());
     if (e == nullptr) return dos::kFileNotFound;
     t.entry = *e;
@@ -464,8 +478,10 @@ class PosixFileServices final : public FileServices {
 
   // Appends the entries of `folder` that match `pattern` and `attr`, read
   // afresh for a pattern with wildcards. Returns 0 or the errno.
-  int CollectMatches(const std::string& folder, const std::string& pattern,
-                     int attr, std::vector<SearchRec>& out) {
+  // `checked` is the folder's view as the walk to it just found it valid.
+  int CollectMatches(const std::string& folder, const FolderListing& checked,
+                     const std::string& pattern, int attr,
+                     std::vector<SearchRec>& out) {
     std::shared_ptr<const FolderListing> listing;
     bool is_root = false;
     for (const auto& entry : drives_) is_root |= entry.second.root == folder;
@@ -476,11 +492,8 @@ class PosixFileServices final : public FileServices {
       for (const ListedEntry& e : listing->Entries()) {
         if (MatchesDosPattern(e.dos_name, pattern)) candidates.push_back(&e);
       }
-    } else {
-      int err = cache_.Get(folder, is_root, listing);
-      if (err != 0) return err;
-      if (const ListedEntry* e = listing->Find(pattern))
-        candidates.push_back(e);
+    } else if (const ListedEntry* e = checked.Find(pattern)) {
+      candidates.push_back(e);
     }
     const uint8_t selective = faHidden | faSysFile | faDirectory;
     for (const ListedEntry* e : candidates) {

@@ -1,0 +1,173 @@
+#include "engine/digest_candidate_search.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "engine/files_identical.h"
+#include "platform/sjis_text.h"
+
+namespace dupereap {
+
+namespace {
+
+// A group of one row: its single candidate costs one comparison, which a
+// digest of both files would not spare.
+constexpr size_t kMinRowsForDigests = 2;
+
+constexpr int kPath = FileInventory::kPathColumn;
+
+void InsertSorted(std::vector<int64_t>& rows, int64_t row) {
+  auto it = std::lower_bound(rows.begin(), rows.end(), row);
+  if (it == rows.end() || *it != row) rows.insert(it, row);
+}
+
+}  // namespace
+
+void DigestCandidateSearch::Learn(const FileInventory& reference) {
+  reference_ = &reference;
+  plain_.Learn(reference);
+  group_ids_.clear();
+  groups_.clear();
+  walk_rows_.clear();
+  plain_walk_ = false;
+  walk_group_ = -1;
+  const int64_t rows = reference.RowCount();
+  group_of_row_.assign(static_cast<size_t>(rows), -1);
+  whole_.clear();
+  // Every row, the empty last one included, as a find first would see them.
+  for (int64_t row = 0; row < rows; ++row) {
+    const int32_t id =
+        GroupOf(reference.Cell(FileInventory::kSizeColumn, row), true);
+    groups_[id].rows.push_back(row);
+    group_of_row_[row] = id;
+  }
+}
+
+int32_t DigestCandidateSearch::GroupOf(const std::string& size_text,
+                                       bool create) {
+  const std::string key = UpperCase(size_text);
+  auto it = group_ids_.find(key);
+  if (it != group_ids_.end()) return it->second;
+  if (!create) return -1;
+  const auto id = static_cast<int32_t>(groups_.size());
+  groups_.emplace_back();
+  group_ids_.emplace(key, id);
+  return id;
+}
+
+bool DigestCandidateSearch::Start(const std::string& size_text) {
+  walk_rows_.clear();
+  plain_walk_ = true;
+  return plain_.Start(size_text);
+}
+
+std::optional<FileDigest> DigestCandidateSearch::Digest(const std::string& path,
+                                                        DigestSpan span) {
+  ++files_digested_;
+  return DigestFile(files_, yielder_, path, span);
+}
+
+void DigestCandidateSearch::DigestGroup(Group& group) {
+  group.digested = true;
+  // Copied: the rows are digested in row order, each list stays ascending.
+  const Rows rows = group.rows;
+  for (int64_t row : rows) {
+    if (stop_requested_ && stop_requested_()) {
+      group.always.push_back(row);
+      continue;
+    }
+    const std::optional<FileDigest> d =
+        Digest(reference_->Cell(kPath, row), DigestSpan::kFirstBlock);
+    if (d) {
+      group.by_first_block[d->digest].push_back(row);
+    } else {
+      group.always.push_back(row);
+    }
+  }
+}
+
+const ContentDigest* DigestCandidateSearch::WholeOf(int64_t row) {
+  auto it = whole_.find(row);
+  if (it == whole_.end()) {
+    const std::optional<FileDigest> d =
+        Digest(reference_->Cell(kPath, row), DigestSpan::kWholeFile);
+    it = whole_.emplace(row, d ? std::optional(d->digest) : std::nullopt).first;
+  }
+  return it->second ? &*it->second : nullptr;
+}
+
+bool DigestCandidateSearch::StartFor(const std::string& size_text,
+                                     const std::string& sweep_path) {
+  walk_rows_.clear();
+  walk_next_ = 0;
+  plain_walk_ = false;
+  walk_group_ = GroupOf(size_text, false);
+  if (walk_group_ < 0 || groups_[walk_group_].rows.empty()) return false;
+  Group& group = groups_[walk_group_];
+  // Empty files all hold the same bytes: nothing to tell apart.
+  if (group.rows.size() < kMinRowsForDigests || size_text == "0") {
+    return Start(size_text);
+  }
+  const std::optional<FileDigest> sweep_first =
+      Digest(sweep_path, DigestSpan::kFirstBlock);
+  if (!sweep_first) return Start(size_text);  // the comparisons will tell
+  if (!group.digested) DigestGroup(group);
+
+  auto same_first = group.by_first_block.find(sweep_first->digest);
+  if (same_first != group.by_first_block.end()) {
+    walk_rows_ = same_first->second;
+    // Beyond the first block, whole-file digests tell apart what the first
+    // blocks could not.
+    if (sweep_first->size > static_cast<int64_t>(kCompareBlockSize) &&
+        !walk_rows_.empty()) {
+      const std::optional<FileDigest> sweep_whole =
+          Digest(sweep_path, DigestSpan::kWholeFile);
+      if (sweep_whole) {
+        std::erase_if(walk_rows_, [&](int64_t row) {
+          if (group_of_row_[row] != walk_group_) return true;
+          const ContentDigest* whole = WholeOf(row);
+          return whole != nullptr && !(*whole == sweep_whole->digest);
+        });
+      }
+    }
+  }
+  if (!group.always.empty()) {
+    Rows merged;
+    merged.reserve(walk_rows_.size() + group.always.size());
+    std::merge(walk_rows_.begin(), walk_rows_.end(), group.always.begin(),
+               group.always.end(), std::back_inserter(merged));
+    walk_rows_ = std::move(merged);
+  }
+  return true;
+}
+
+int64_t DigestCandidateSearch::Next() {
+  if (plain_walk_) return plain_.Next();
+  // Rows that left the group since the walk started (a mark of use) are
+  // not given.
+  while (walk_next_ < walk_rows_.size()) {
+    const int64_t row = walk_rows_[walk_next_++];
+    if (group_of_row_[row] == walk_group_) return row;
+  }
+  return -1;
+}
+
+void DigestCandidateSearch::SizeChanged(int64_t row,
+                                        const std::string& old_text,
+                                        const std::string& new_text) {
+  plain_.SizeChanged(row, old_text, new_text);
+  if (UpperCase(old_text) == UpperCase(new_text)) return;
+  const int32_t old_id = group_of_row_[row];
+  if (old_id >= 0) {
+    Rows& rows = groups_[old_id].rows;
+    auto it = std::lower_bound(rows.begin(), rows.end(), row);
+    if (it != rows.end() && *it == row) rows.erase(it);
+  }
+  const int32_t new_id = GroupOf(new_text, true);
+  Group& group = groups_[new_id];
+  InsertSorted(group.rows, row);
+  if (group.digested) InsertSorted(group.always, row);
+  group_of_row_[row] = new_id;
+}
+
+}  // namespace dupereap

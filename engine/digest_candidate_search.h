@@ -1,0 +1,97 @@
+// The indexed walk with content digests in front of the comparison: a sweep
+// file meets only the reference rows of its size text whose files may hold
+// its bytes.
+//
+// Digests are taken per run, lazily: a size group's first blocks when the
+// first sweep file of that size walks it (and the group has rows enough for
+// a digest to spare a comparison), whole files only for rows whose first
+// blocks agree with a sweep file's. A row whose file could not be digested
+// stays a candidate of every walk of its group, so the comparison meets it
+// and reports its error where the plain walk would. The digests only leave
+// out rows that FilesIdentical would answer false for; every row given is
+// still compared byte for byte.
+//
+// Yields: one before each block a digest reads (as in a comparison), and the
+// run's one per row given. Rows left out are not visited and cost no yield.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/candidate_search.h"
+#include "engine/content_digest.h"
+#include "engine/run_ports.h"
+#include "platform/file_services.h"
+
+namespace dupereap {
+
+class DigestCandidateSearch : public CandidateSearch {
+ public:
+  DigestCandidateSearch(FileServices& files, Yielder& yielder)
+      : files_(files), yielder_(yielder) {}
+
+  void Learn(const FileInventory& reference) override;
+  // The plain indexed walk, without digests.
+  bool Start(const std::string& size_text) override;
+  bool StartFor(const std::string& size_text,
+                const std::string& sweep_path) override;
+  int64_t Next() override;
+  int64_t FindPath(const std::string& path) const override {
+    return plain_.FindPath(path);
+  }
+  void SizeChanged(int64_t row, const std::string& old_text,
+                   const std::string& new_text) override;
+  // A stop request ends the digests of a group early: its rows not yet
+  // digested are then given to every walk, as rows that could not be.
+  void SetStopTest(std::function<bool()> stop_requested) override {
+    stop_requested_ = std::move(stop_requested);
+  }
+
+  // How many files were digested so far (either span), for tests.
+  int64_t FilesDigested() const { return files_digested_; }
+
+ private:
+  using Rows = std::vector<int64_t>;  // ascending
+
+  struct Group {
+    Rows rows;  // every row with this size text now
+    bool digested = false;
+    std::unordered_map<ContentDigest, Rows, ContentDigestHash> by_first_block;
+    // Rows whose first block could not be digested, and rows that came into
+    // the group after it was digested: candidates of every walk.
+    Rows always;
+  };
+
+  int32_t GroupOf(const std::string& size_text, bool create);
+  void DigestGroup(Group& group);
+  // The whole-file digest of a reference row, taken at its first need.
+  const ContentDigest* WholeOf(int64_t row);
+  std::optional<FileDigest> Digest(const std::string& path, DigestSpan span);
+
+  FileServices& files_;
+  Yielder& yielder_;
+  IndexedCandidateSearch plain_;
+  const FileInventory* reference_ = nullptr;
+
+  std::unordered_map<std::string, int32_t> group_ids_;  // key: upper case
+  std::vector<Group> groups_;
+  std::vector<int32_t> group_of_row_;
+  // Few rows need a whole-file digest: kept apart, by row (nothing for a
+  // row whose file could not be digested).
+  std::unordered_map<int64_t, std::optional<ContentDigest>> whole_;
+  int64_t files_digested_ = 0;
+  std::function<bool()> stop_requested_;
+
+  // The walk under way.
+  bool plain_walk_ = false;
+  int32_t walk_group_ = -1;
+  Rows walk_rows_;
+  size_t walk_next_ = 0;
+};
+
+}  // namespace dupereap
