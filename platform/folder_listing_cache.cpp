@@ -91,6 +91,51 @@ bool FolderListing::SameRawEntries(const Body& body, const std::string& names,
   return true;
 }
 
+bool FolderListing::EarlierViewLessRemoved(const Body& before,
+                                           const std::string& names,
+                                           const std::vector<RawEntry>& raw,
+                                           Body& out) {
+  if (raw.size() >= before.raw.size()) return false;
+  // readdir keeps the order of the entries that stay. Every host entry now
+  // must be one before, of the same name, inode and type; every one gone
+  // must have been in the view. A left-out entry gone could let another
+  // one in (the other of a case collision), so that takes a full read.
+  std::unordered_map<std::string_view, bool> gone;  // host name -> listed
+  size_t j = 0;
+  for (size_t i = 0; i < before.raw.size(); ++i) {
+    const RawEntry& b = before.raw[i];
+    std::string_view b_name(before.raw_names.data() + b.name_offset,
+                            b.name_size);
+    if (j < raw.size()) {
+      const RawEntry& a = raw[j];
+      if (a.inode == b.inode && a.type == b.type && a.type != DT_UNKNOWN &&
+          std::string_view(names.data() + a.name_offset, a.name_size) ==
+              b_name) {
+        ++j;
+        continue;
+      }
+    }
+    auto listed = before.by_host_name.find(std::string(b_name));
+    if (listed == before.by_host_name.end() ||
+        before.entries[listed->second].st.st_ino != b.inode) {
+      return false;
+    }
+    gone.emplace(b_name, true);
+  }
+  if (j != raw.size()) return false;
+  out.entries.reserve(before.entries.size() - gone.size());
+  for (const ListedEntry& e : before.entries) {
+    if (gone.count(e.host_name) == 0) out.entries.push_back(e);
+  }
+  out.by_key.reserve(out.entries.size());
+  out.by_host_name.reserve(out.entries.size());
+  for (size_t i = 0; i < out.entries.size(); ++i) {
+    out.by_key.emplace(NameKey(out.entries[i].dos_name), i);
+    out.by_host_name.emplace(out.entries[i].host_name, i);
+  }
+  return true;
+}
+
 int FolderListing::Read(const std::string& host_folder, bool follow_link,
                         FolderListing& out, const FolderListing* earlier) {
   out = FolderListing();
@@ -104,35 +149,48 @@ int FolderListing::Read(const std::string& host_folder, bool follow_link,
     close(fd);
     return err;
   }
-  DIR* dir = fdopendir(fd);
-  if (dir == nullptr) {
-    int err = errno;
-    close(fd);
-    return err;
-  }
+  // getdents64 straight on the descriptor: fdopendir would stat and fcntl
+  // it again at every listing, and views are read very often.
   auto body = std::make_shared<Body>();
+  alignas(8) char buffer[32768];
   for (;;) {
-    errno = 0;
-    struct dirent* d = readdir(dir);
-    if (d == nullptr) break;
-    std::string_view name = d->d_name;
-    if (name == "." || name == "..") continue;
-    body->raw.push_back(
-        RawEntry{body->raw_names.size(), name.size(), d->d_ino, d->d_type});
-    body->raw_names += name;
-  }
-  if (errno != 0) {
-    int err = errno;
-    closedir(dir);
-    return err;
+    ssize_t n = getdents64(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      close(fd);
+      return err;
+    }
+    if (n == 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
+      at += d->d_reclen;
+      std::string_view name = d->d_name;
+      if (name == "." || name == "..") continue;
+      body->raw.push_back(
+          RawEntry{body->raw_names.size(), name.size(), d->d_ino, d->d_type});
+      body->raw_names += name;
+    }
   }
   // The same names with the same inodes and types as in the earlier view:
   // the same host entries, so the same view (only entries' stamps may be
   // old, and the view's users stat a file again before relying on them).
   if (earlier != nullptr &&
       SameRawEntries(*earlier->body_, body->raw_names, body->raw)) {
-    closedir(dir);
+    close(fd);
     out.body_ = earlier->body_;
+    int64_t newest = std::max(Nanoseconds(out.folder_st_.st_mtim),
+                              Nanoseconds(out.folder_st_.st_ctim));
+    out.trusted_ = newest < started - RacyMarginNs(out.folder_st_);
+    return 0;
+  }
+  // Only entries of the earlier view gone (as after an erase): the rest is
+  // the earlier view without them.
+  if (earlier != nullptr &&
+      EarlierViewLessRemoved(*earlier->body_, body->raw_names, body->raw,
+                             *body)) {
+    close(fd);
+    out.body_ = std::move(body);
     int64_t newest = std::max(Nanoseconds(out.folder_st_.st_mtim),
                               Nanoseconds(out.folder_st_.st_ctim));
     out.trusted_ = newest < started - RacyMarginNs(out.folder_st_);
@@ -161,14 +219,13 @@ int FolderListing::Read(const std::string& host_folder, bool follow_link,
     }
     HostEntry e{std::string(name), DosNameOfHostName(name), {}};
     if (!e.dos_name) continue;  // never shown, so it collides with nothing
-    if (fstatat(dirfd(dir), host_name.c_str(), &e.st, AT_SYMLINK_NOFOLLOW) !=
-        0) {
+    if (fstatat(fd, host_name.c_str(), &e.st, AT_SYMLINK_NOFOLLOW) != 0) {
       continue;  // gone since readdir
     }
     ++key_count[NameKey(*e.dos_name)];
     found.push_back(std::move(e));
   }
-  closedir(dir);
+  close(fd);
 
   std::optional<std::set<std::string>> pseudo_mounts;
   for (HostEntry& e : found) {

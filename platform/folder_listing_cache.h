@@ -71,6 +71,12 @@ class FolderListing {
   };
   static bool SameRawEntries(const Body& body, const std::string& names,
                              const std::vector<RawEntry>& raw);
+  // Fills `out`'s entries and lookups when the host entries `raw` are
+  // those of `before` less some of its view's entries; else false.
+  static bool EarlierViewLessRemoved(const Body& before,
+                                     const std::string& names,
+                                     const std::vector<RawEntry>& raw,
+                                     Body& out);
 
   std::shared_ptr<const Body> body_ = std::make_shared<const Body>();
   struct stat folder_st_ {};

@@ -167,6 +167,41 @@ TEST(FolderListingCacheTest, ReadFromAnEarlierViewEqualsAFreshRead) {
   }
 }
 
+// Entries gone since the earlier view, with a case collision in the folder:
+// whatever goes, the view is what a fresh read gives, and the other name of
+// a collision shows once its twin is gone.
+TEST(FolderListingCacheTest, ReadAfterRemovalsEqualsAFreshRead) {
+  const std::vector<std::vector<std::string>> removals = {
+      {"b.txt"},          {"b.txt", "c.txt"}, {"A.TXT"},
+      {"a.txt", "c.txt"}, {"A.TXT", "b.txt"}, {"a.txt", "A.TXT", "b.txt"},
+  };
+  for (const auto& removed : removals) {
+    SCOPED_TRACE(::testing::PrintToString(removed));
+    TempDrives drives("c");
+    std::string folder = drives.MakeFolder('c', "f");
+    for (const char* name : {"a.txt", "A.TXT", "b.txt", "c.txt"}) {
+      drives.WriteFile('c', std::string("f/") + name);
+    }
+    FolderListing earlier;
+    ASSERT_EQ(FolderListing::Read(folder, false, earlier), 0);
+    for (const std::string& name : removed) {
+      ASSERT_EQ(unlink(drives.HostPath('c', "f/" + name).c_str()), 0);
+    }
+    FolderListing incremental;
+    FolderListing fresh;
+    ASSERT_EQ(FolderListing::Read(folder, false, incremental, &earlier), 0);
+    ASSERT_EQ(FolderListing::Read(folder, false, fresh), 0);
+    EXPECT_EQ(Names(incremental), Names(fresh));
+    for (const ListedEntry& e : fresh.Entries()) {
+      const ListedEntry* found = incremental.Find(e.dos_name);
+      ASSERT_NE(found, nullptr) << e.dos_name;
+      EXPECT_EQ(found->host_name, e.host_name);
+      EXPECT_EQ(found->st.st_ino, e.st.st_ino);
+      EXPECT_EQ(incremental.FindHost(e.host_name), found);
+    }
+  }
+}
+
 // Erasing through the cache's user re-reads the folder from its retired
 // view: the next lookup no longer finds the file, and a file put in its
 // place is the new one.

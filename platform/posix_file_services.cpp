@@ -26,6 +26,9 @@ namespace dupereap {
 
 namespace {
 
+// The kernel's default read-ahead window.
+constexpr off_t kReadAheadBytes = 128 * 1024;
+
 // Name of the volume-label entry a search at a drive root reports.
 std::string VolumeLabel(char drive) {
   return std::string("DRIVE_") + static_cast<char>(drive - 'a' + 'A');
@@ -242,8 +245,12 @@ class PosixFileServices final : public FileServices {
       close(fd);  // replaced since it was listed
       throw IOError(dos::kFileNotFound);
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // O_NONBLOCK stays: it changes nothing for a regular file or /dev/null,
+    // and clearing it took two calls per open. Files within the kernel's
+    // default read-ahead gain nothing from the hint.
+    if (st.st_size > kReadAheadBytes) {
+      posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
     open_files_.insert(fd);
     return fd;
   }
