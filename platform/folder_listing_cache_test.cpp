@@ -223,7 +223,9 @@ TEST(FolderListingCacheTest, RetiredViewIsNeverServed) {
   ASSERT_EQ(lstat(drives.HostPath('c', "f/a.txt").c_str(), &now), 0);
   ASSERT_NE(listing->Find("A.TXT"), nullptr);
   EXPECT_EQ(listing->Find("A.TXT")->st.st_ino, now.st_ino);
-  if (now.st_ino != old_inode) EXPECT_EQ(cache.Reads(), 2);
+  if (now.st_ino != old_inode) {
+    EXPECT_EQ(cache.Reads(), 2);
+  }
   EXPECT_NE(listing->Find("KEEP"), nullptr);
 }
 
