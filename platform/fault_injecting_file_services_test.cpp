@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/dos_error.h"
 #include "platform/testing/temp_drives.h"
 
@@ -16,12 +18,7 @@ class FaultInjectingFileServicesTest : public ::testing::Test {
   }
   template <typename F>
   int CodeOf(F&& f) {
-    try {
-      f();
-    } catch (const IOError& e) {
-      return e.Code();
-    }
-    return 0;
+    return testing::IOErrorCodeOf(std::forward<F>(f));
   }
 
   TempDrives drives;

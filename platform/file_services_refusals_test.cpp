@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -25,12 +27,7 @@ class FileServicesRefusalsTest : public ::testing::Test {
  protected:
   template <typename F>
   int CodeOf(F&& f) {
-    try {
-      f();
-    } catch (const IOError& e) {
-      return e.Code();
-    }
-    return 0;
+    return testing::IOErrorCodeOf(std::forward<F>(f));
   }
   int EraseCode(const std::string& p) {
     return CodeOf([&] { files->Erase(p); });

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_error.h"
 #include "platform/file_services.h"
 #include "platform/posix_file_services.h"
 
@@ -54,5 +55,16 @@ class TempDrives {
 // The names a search finds, in order (FindFirst, FindNext, FindClose).
 std::vector<std::string> SearchNames(FileServices& files,
                                      const std::string& pattern, int attr);
+
+// The DOS code of the IOError that `f` raises, or 0 when it raises none.
+template <typename F>
+int IOErrorCodeOf(F&& f) {
+  try {
+    f();
+  } catch (const IOError& e) {
+    return e.Code();
+  }
+  return 0;
+}
 
 }  // namespace dupereap::testing
