@@ -10,6 +10,8 @@
 #include <optional>
 #include <set>
 
+#include <sys/inotify.h>
+
 #include "platform/dos_names.h"
 #include "platform/pseudo_mounts.h"
 
@@ -64,15 +66,37 @@ std::string JoinHostPath(const std::string& folder, std::string_view name) {
   return path;
 }
 
+const std::vector<ListedEntry>& FolderListing::Entries() const {
+  if (erased_count_ == 0) return body_->entries;
+  if (!remaining_) {
+    remaining_ = std::make_shared<std::vector<ListedEntry>>();
+    remaining_->reserve(body_->entries.size() - erased_count_);
+    for (size_t i = 0; i < body_->entries.size(); ++i) {
+      if (!erased_[i]) remaining_->push_back(body_->entries[i]);
+    }
+  }
+  return *remaining_;
+}
+
 const ListedEntry* FolderListing::Find(std::string_view dos_name) const {
   auto it = body_->by_key.find(NameKey(dos_name));
-  return it == body_->by_key.end() ? nullptr : &body_->entries[it->second];
+  if (it == body_->by_key.end() || IsErased(it->second)) return nullptr;
+  return &body_->entries[it->second];
 }
 
 const ListedEntry* FolderListing::FindHost(std::string_view host_name) const {
   auto it = body_->by_host_name.find(std::string(host_name));
-  return it == body_->by_host_name.end() ? nullptr
-                                         : &body_->entries[it->second];
+  if (it == body_->by_host_name.end() || IsErased(it->second)) return nullptr;
+  return &body_->entries[it->second];
+}
+
+void FolderListing::MarkErased(std::string_view host_name) {
+  auto it = body_->by_host_name.find(std::string(host_name));
+  if (it == body_->by_host_name.end() || IsErased(it->second)) return;
+  if (erased_.empty()) erased_.assign(body_->entries.size(), false);
+  erased_[it->second] = true;
+  ++erased_count_;
+  remaining_.reset();
 }
 
 bool FolderListing::SameRawEntries(const Body& body, const std::string& names,
@@ -137,8 +161,10 @@ bool FolderListing::EarlierViewLessRemoved(const Body& before,
 }
 
 int FolderListing::Read(const std::string& host_folder, bool follow_link,
-                        FolderListing& out, const FolderListing* earlier) {
+                        FolderListing& out, const FolderListing* earlier,
+                        FolderChangeWatch* watch, int* watch_id) {
   out = FolderListing();
+  if (watch_id != nullptr) *watch_id = -1;
   int64_t started = CoarseNow();
   int flags =
       O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW);
@@ -149,6 +175,9 @@ int FolderListing::Read(const std::string& host_folder, bool follow_link,
     close(fd);
     return err;
   }
+  // Watched before the first entry is read: every change the reading may
+  // miss makes a notice.
+  if (watch != nullptr && watch_id != nullptr) *watch_id = watch->Watch(fd);
   // getdents64 straight on the descriptor: fdopendir would stat and fcntl
   // it again at every listing, and views are read very often.
   auto body = std::make_shared<Body>();
@@ -254,36 +283,131 @@ int FolderListing::Read(const std::string& host_folder, bool follow_link,
   return 0;
 }
 
-int FolderListingCache::Get(const std::string& host_folder, bool follow_link,
-                            std::shared_ptr<const FolderListing>& out) {
+namespace {
+
+bool SameFolder(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+FolderListingCache::FolderListingCache(Validation validation) {
+  if (validation == Validation::kChangeNotices) {
+    watch_ = std::make_unique<FolderChangeWatch>();
+    if (!watch_->Usable()) watch_.reset();
+  }
+}
+
+bool FolderListingCache::Watched(const std::string& host_folder) const {
   auto it = listings_.find(host_folder);
-  if (it != listings_.end() && it->second->Trusted()) {
+  return it != listings_.end() && it->second.watch >= 0;
+}
+
+void FolderListingCache::CatchUp() {
+  if (!watch_ || folders_of_watch_.empty()) return;
+  notices_.clear();
+  if (!watch_->Collect(notices_)) {
+    ForgetAll(true);  // notices lost, or the mount table changed
+    return;
+  }
+  for (const FolderChangeWatch::Notice& notice : notices_) TakeNotice(notice);
+  // The kernel queues a notice before the change's call returns: an
+  // erasure of this layer's whose notice is not in by now means the folder
+  // is not what it is thought to be.
+  while (!awaiting_notice_.empty()) {
+    auto it = listings_.find(*awaiting_notice_.begin());
+    if (it == listings_.end()) {
+      awaiting_notice_.erase(awaiting_notice_.begin());
+    } else {
+      Forget(it, true);
+    }
+  }
+}
+
+void FolderListingCache::TakeNotice(const FolderChangeWatch::Notice& notice) {
+  auto folders = folders_of_watch_.find(notice.watch);
+  if (folders == folders_of_watch_.end()) return;  // no view kept by it
+  const std::vector<std::string> paths = folders->second;
+  if (notice.mask & IN_IGNORED) folders_of_watch_.erase(folders);
+  for (const std::string& path : paths) {
+    auto it = listings_.find(path);
+    if (it == listings_.end() || it->second.watch != notice.watch) continue;
+    Kept& kept = it->second;
+    if (notice.name.empty()) {
+      // The folder itself went, moved, or changed its permissions.
+      ForgetWatchedBelow(path);
+      continue;
+    }
+    if ((notice.mask & ~IN_ISDIR) == IN_ATTRIB) continue;  // an entry's own
+    if (notice.mask & IN_DELETE) {
+      auto own = std::find(kept.own_erasures.begin(), kept.own_erasures.end(),
+                           notice.name);
+      if (own != kept.own_erasures.end()) {
+        kept.own_erasures.erase(own);
+        if (kept.own_erasures.empty()) awaiting_notice_.erase(path);
+        continue;
+      }
+    }
+    // An entry came, went or moved: the view and whatever lies below the
+    // entry are read again.
+    Forget(it, true);
+    ForgetWatchedBelow(JoinHostPath(path, notice.name));
+  }
+}
+
+int FolderListingCache::Get(const std::string& host_folder, bool follow_link,
+                            std::shared_ptr<const FolderListing>& out,
+                            const struct stat* listed_as) {
+  auto it = listings_.find(host_folder);
+  if (it != listings_.end() && it->second.watch >= 0) {
+    // No notice since it was read: the same entries, as long as the path
+    // still leads to the folder that was read.
+    struct stat now {};
+    if (listed_as == nullptr) {
+      int rc = follow_link ? stat(host_folder.c_str(), &now)
+                           : lstat(host_folder.c_str(), &now);
+      if (rc != 0) {
+        int err = errno;
+        Forget(it, false);
+        return err;
+      }
+      if (S_ISDIR(now.st_mode)) listed_as = &now;
+    }
+    if (listed_as != nullptr &&
+        SameFolder(*listed_as, it->second.listing->FolderStat())) {
+      out = it->second.listing;
+      return 0;
+    }
+  } else if (it != listings_.end() && it->second.listing->Trusted()) {
     struct stat now {};
     int rc = follow_link ? stat(host_folder.c_str(), &now)
                          : lstat(host_folder.c_str(), &now);
     if (rc != 0) {
       int err = errno;
-      listings_.erase(it);
+      Forget(it, false);
       return err;
     }
-    if (S_ISDIR(now.st_mode) && SameStamps(now, it->second->FolderStat())) {
-      out = it->second;
+    if (S_ISDIR(now.st_mode) &&
+        SameStamps(now, it->second.listing->FolderStat())) {
+      out = it->second.listing;
       return 0;
     }
   }
   // Read again, from the view it had (or one retired).
+  if (it != listings_.end()) Forget(it, true);
   std::shared_ptr<const FolderListing> earlier;
-  if (it != listings_.end()) {
-    earlier = it->second;
-  } else if (auto r = retired_.find(host_folder); r != retired_.end()) {
-    earlier = r->second;
+  if (auto r = retired_.find(host_folder); r != retired_.end()) {
+    earlier = std::move(r->second);
+    retired_.erase(r);
   }
-  retired_.erase(host_folder);
   return ReadInto(host_folder, follow_link, earlier.get(), out);
 }
 
 int FolderListingCache::Fresh(const std::string& host_folder, bool follow_link,
                               std::shared_ptr<const FolderListing>& out) {
+  if (auto it = listings_.find(host_folder); it != listings_.end()) {
+    Forget(it, false);
+  }
   retired_.erase(host_folder);
   return ReadInto(host_folder, follow_link, nullptr, out);
 }
@@ -293,34 +417,96 @@ int FolderListingCache::ReadInto(const std::string& host_folder,
                                  std::shared_ptr<const FolderListing>& out) {
   auto listing = std::make_shared<FolderListing>();
   ++reads_;
-  int err = FolderListing::Read(host_folder, follow_link, *listing, earlier);
+  int watch = -1;
+  int err = FolderListing::Read(host_folder, follow_link, *listing, earlier,
+                                watch_.get(), &watch);
   if (err != 0) {
-    listings_.erase(host_folder);
+    if (watch >= 0 && folders_of_watch_.count(watch) == 0) {
+      watch_->Unwatch(watch);
+    }
     return err;
   }
-  if (listings_.size() >= kMaxCachedFolders) listings_.clear();
-  listings_[host_folder] = listing;
+  if (listings_.size() >= kMaxCachedFolders) ForgetAll(false);
+  if (watch >= 0) folders_of_watch_[watch].push_back(host_folder);
+  listings_[host_folder] = Kept{listing, watch, {}};
   out = std::move(listing);
   return 0;
 }
 
+void FolderListingCache::Forget(KeptMap::iterator it, bool as_earlier) {
+  const std::string& path = it->first;
+  if (int watch = it->second.watch; watch >= 0) {
+    auto folders = folders_of_watch_.find(watch);
+    if (folders != folders_of_watch_.end()) {
+      auto& paths = folders->second;
+      paths.erase(std::remove(paths.begin(), paths.end(), path), paths.end());
+      if (paths.empty()) {
+        watch_->Unwatch(watch);
+        folders_of_watch_.erase(folders);
+      }
+    }
+  }
+  awaiting_notice_.erase(path);
+  if (as_earlier) {
+    if (retired_.size() >= kMaxCachedFolders) retired_.clear();
+    retired_[path] = std::move(it->second.listing);
+  }
+  listings_.erase(it);
+}
+
+void FolderListingCache::ForgetAll(bool as_earlier) {
+  while (!listings_.empty()) Forget(listings_.begin(), as_earlier);
+}
+
+void FolderListingCache::ForgetWatchedBelow(const std::string& host_folder) {
+  std::string below = JoinHostPath(host_folder, "");
+  if (auto it = listings_.find(host_folder); it != listings_.end()) {
+    Forget(it, true);
+  }
+  for (auto it = listings_.lower_bound(below);
+       it != listings_.end() &&
+       it->first.compare(0, below.size(), below) == 0;) {
+    Forget(it++, true);
+  }
+}
+
 void FolderListingCache::Drop(const std::string& host_folder) {
   std::string below = JoinHostPath(host_folder, "");
-  for (auto* map : {&listings_, &retired_}) {
-    map->erase(host_folder);
-    for (auto it = map->lower_bound(below);
-         it != map->end() && it->first.compare(0, below.size(), below) == 0;) {
-      it = map->erase(it);
-    }
+  if (auto it = listings_.find(host_folder); it != listings_.end()) {
+    Forget(it, false);
+  }
+  for (auto it = listings_.lower_bound(below);
+       it != listings_.end() &&
+       it->first.compare(0, below.size(), below) == 0;) {
+    Forget(it++, false);
+  }
+  retired_.erase(host_folder);
+  for (auto it = retired_.lower_bound(below);
+       it != retired_.end() && it->first.compare(0, below.size(), below) == 0;) {
+    it = retired_.erase(it);
   }
 }
 
 void FolderListingCache::Retire(const std::string& host_folder) {
   auto it = listings_.find(host_folder);
+  if (it != listings_.end()) Forget(it, true);
+}
+
+void FolderListingCache::Erased(const std::string& host_folder,
+                                const std::string& host_name) {
+  auto it = listings_.find(host_folder);
   if (it == listings_.end()) return;
-  if (retired_.size() >= kMaxCachedFolders) retired_.clear();
-  retired_[host_folder] = std::move(it->second);
-  listings_.erase(it);
+  Kept& kept = it->second;
+  if (kept.watch < 0) {
+    Forget(it, true);
+    return;
+  }
+  if (kept.listing.use_count() > 1) {
+    kept.listing = std::make_shared<FolderListing>(*kept.listing);
+  }
+  kept.listing->MarkErased(host_name);
+  kept.own_erasures.push_back(host_name);
+  awaiting_notice_.insert(host_folder);
 }
 
 }  // namespace dupereap

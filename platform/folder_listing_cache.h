@@ -1,5 +1,5 @@
 // The DOS view of host folders, and a cache of it so that resolving a path
-// does not list folders each time.
+// neither lists nor looks at folders each time.
 //
 // A folder's view holds the entries that may appear in DOS: regular files and
 // folders whose names convert to CP932 and back (platform/dos_names.h), that
@@ -15,7 +15,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <set>
 #include <vector>
+
+#include "platform/folder_change_watch.h"
 
 namespace dupereap {
 
@@ -31,7 +34,7 @@ struct ListedEntry {
 class FolderListing {
  public:
   // Entries sorted by the bytes of their DOS names.
-  const std::vector<ListedEntry>& Entries() const { return body_->entries; }
+  const std::vector<ListedEntry>& Entries() const;
   // The entry whose DOS name equals `dos_name` ignoring letter case.
   const ListedEntry* Find(std::string_view dos_name) const;
   // The entry with exactly this host name.
@@ -45,8 +48,15 @@ class FolderListing {
   // read afresh, and an entry that is still a regular file of the same host
   // name and inode number keeps its earlier stat and DOS name instead of
   // being stat'ed and converted again.
+  // With `watch`, the folder is watched before it is read and `*watch_id`
+  // is the watch, or -1 when its changes cannot all be told.
   static int Read(const std::string& host_folder, bool follow_link,
-                  FolderListing& out, const FolderListing* earlier = nullptr);
+                  FolderListing& out, const FolderListing* earlier = nullptr,
+                  FolderChangeWatch* watch = nullptr, int* watch_id = nullptr);
+
+  // The view less the entry of this host name, as after erasing it: a
+  // listed entry going can let no other entry in.
+  void MarkErased(std::string_view host_name);
 
   // Whether the listing may be reused while the folder's stamps stay the
   // same: not when the folder changed within the same timestamp tick as the
@@ -78,23 +88,49 @@ class FolderListing {
                                      const std::vector<RawEntry>& raw,
                                      Body& out);
 
+  bool IsErased(size_t index) const {
+    return erased_count_ > 0 && erased_[index];
+  }
+
   std::shared_ptr<const Body> body_ = std::make_shared<const Body>();
   struct stat folder_st_ {};
   bool trusted_ = false;
+  // Entries of the body erased since it was read, and the entries less
+  // them, made when asked for.
+  std::vector<bool> erased_;
+  size_t erased_count_ = 0;
+  mutable std::shared_ptr<std::vector<ListedEntry>> remaining_;
 };
 
 // Host path of `name` inside `folder`.
 std::string JoinHostPath(const std::string& folder, std::string_view name);
 
-// Listings by host folder, each reused only while the folder's device,
-// inode, change and modification times are what they were at a trusted
-// listing.
+// Listings by host folder. A view is reused while nothing tells of a change:
+// for a watched folder (platform/folder_change_watch.h), no change notice
+// since it was read and the folder still the one its parent lists; for any
+// other, the folder's device, inode, change and modification times still
+// what they were at a trusted listing.
 class FolderListingCache {
  public:
+  enum class Validation {
+    kChangeNotices,  // change notices where the kernel gives them, else stamps
+    kStamps,         // stamps only: the folder is looked at at every use
+  };
+  explicit FolderListingCache(
+      Validation validation = Validation::kChangeNotices);
+  FolderListingCache(const FolderListingCache&) = delete;
+  FolderListingCache& operator=(const FolderListingCache&) = delete;
+
+  // Takes in the change notices queued so far; once before each path is
+  // resolved, so that a view is as new as the last call.
+  void CatchUp();
   // The view of `host_folder`, from the cache when still valid, else read
-  // afresh. Returns 0 or the errno.
+  // afresh. `listed_as` is the folder's entry in its parent's view, where
+  // the path came through one: then a watched folder is not looked at
+  // again. Returns 0 or the errno.
   int Get(const std::string& host_folder, bool follow_link,
-          std::shared_ptr<const FolderListing>& out);
+          std::shared_ptr<const FolderListing>& out,
+          const struct stat* listed_as = nullptr);
   // The view read afresh (and kept for later lookups). Returns 0 or errno.
   int Fresh(const std::string& host_folder, bool follow_link,
             std::shared_ptr<const FolderListing>& out);
@@ -103,18 +139,41 @@ class FolderListingCache {
   // Never serves the view of `host_folder` again, but keeps it to read the
   // folder's next view from (see FolderListing::Read).
   void Retire(const std::string& host_folder);
+  // This layer itself erased the file `host_name` of `host_folder`: a
+  // watched folder's view goes on without it, and is read again if any
+  // other change shows or the erasure's own notice does not come.
+  void Erased(const std::string& host_folder, const std::string& host_name);
 
-  // How many folders were read from the disk so far (for tests of the
-  // cache's use).
+  // How many folders were read from the disk so far, and whether a folder's
+  // view is kept by change notices (for tests of the cache's use).
   int64_t Reads() const { return reads_; }
+  bool Watched(const std::string& host_folder) const;
 
  private:
+  struct Kept {
+    std::shared_ptr<FolderListing> listing;
+    int watch = -1;  // -1: checked by stamps
+    // Names this layer erased whose notices have not come yet.
+    std::vector<std::string> own_erasures;
+  };
+  using KeptMap = std::map<std::string, Kept>;
+
   int ReadInto(const std::string& host_folder, bool follow_link,
                const FolderListing* earlier,
                std::shared_ptr<const FolderListing>& out);
+  // Removes a kept view and its claim on its watch; keeps it as the base of
+  // the next read when `as_earlier`.
+  void Forget(KeptMap::iterator it, bool as_earlier);
+  void ForgetAll(bool as_earlier);
+  void ForgetWatchedBelow(const std::string& host_folder);
+  void TakeNotice(const FolderChangeWatch::Notice& notice);
 
-  std::map<std::string, std::shared_ptr<const FolderListing>> listings_;
+  KeptMap listings_;
   std::map<std::string, std::shared_ptr<const FolderListing>> retired_;
+  std::unique_ptr<FolderChangeWatch> watch_;  // null: stamps only
+  std::map<int, std::vector<std::string>> folders_of_watch_;
+  std::set<std::string> awaiting_notice_;  // folders with own_erasures
+  std::vector<FolderChangeWatch::Notice> notices_;
   int64_t reads_ = 0;
 };
 

@@ -3,7 +3,9 @@
 #include "platform/folder_listing_cache.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -40,21 +42,62 @@ std::vector<std::string> Names(const FolderListing& listing) {
   return names;
 }
 
+// Whether the kernel tells this test's folders' changes: a local file system
+// the cache knows to report every change.
+bool NoticesExpected(const std::string& folder) {
+  struct statfs fs {};
+  return statfs(folder.c_str(), &fs) == 0 &&
+         (fs.f_type == EXT4_SUPER_MAGIC || fs.f_type == TMPFS_MAGIC ||
+          fs.f_type == XFS_SUPER_MAGIC || fs.f_type == BTRFS_SUPER_MAGIC);
+}
+
 TEST(FolderListingCacheTest, ReusedUntilTheFolderChanges) {
+  for (auto validation : {FolderListingCache::Validation::kStamps,
+                          FolderListingCache::Validation::kChangeNotices}) {
+    SCOPED_TRACE(static_cast<int>(validation));
+    TempDrives drives("c");
+    std::string folder = drives.MakeFolder('c', "f");
+    drives.WriteFile('c', "f/a.txt");
+    WaitPastLastChange(folder);
+    FolderListingCache cache(validation);
+    std::shared_ptr<const FolderListing> listing;
+    cache.CatchUp();
+    ASSERT_EQ(cache.Get(folder, false, listing), 0);
+    EXPECT_TRUE(listing->Trusted());
+    cache.CatchUp();
+    ASSERT_EQ(cache.Get(folder, false, listing), 0);
+    EXPECT_EQ(cache.Reads(), 1);
+    drives.WriteFile('c', "f/b.txt");
+    cache.CatchUp();
+    ASSERT_EQ(cache.Get(folder, false, listing), 0);
+    EXPECT_EQ(cache.Reads(), 2);
+    EXPECT_EQ(Names(*listing), (std::vector<std::string>{"a.txt", "b.txt"}));
+  }
+}
+
+// A folder the kernel tells the changes of needs neither stamps nor waiting:
+// a listing made in the tick of a change is reused, and a change in that
+// same tick still shows.
+TEST(FolderListingCacheTest, WatchedFolderIsTrustedInTheTickOfAChange) {
   TempDrives drives("c");
   std::string folder = drives.MakeFolder('c', "f");
-  drives.WriteFile('c', "f/a.txt");
-  WaitPastLastChange(folder);
+  if (!NoticesExpected(folder)) GTEST_SKIP() << "no change notices here";
+  struct timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) + 3600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
   FolderListingCache cache;
   std::shared_ptr<const FolderListing> listing;
+  cache.CatchUp();
   ASSERT_EQ(cache.Get(folder, false, listing), 0);
-  EXPECT_TRUE(listing->Trusted());
+  EXPECT_TRUE(cache.Watched(folder));
+  cache.CatchUp();
   ASSERT_EQ(cache.Get(folder, false, listing), 0);
   EXPECT_EQ(cache.Reads(), 1);
   drives.WriteFile('c', "f/b.txt");
+  ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);  // same mtime
+  cache.CatchUp();
   ASSERT_EQ(cache.Get(folder, false, listing), 0);
   EXPECT_EQ(cache.Reads(), 2);
-  EXPECT_EQ(Names(*listing), (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(Names(*listing), (std::vector<std::string>{"b.txt"}));
 }
 
 TEST(FolderListingCacheTest, ListingInTheTickOfAChangeIsNotTrusted) {
@@ -64,7 +107,7 @@ TEST(FolderListingCacheTest, ListingInTheTickOfAChangeIsNotTrusted) {
   // in the same tick: a later change in that tick could keep the stamps.
   struct timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) + 3600, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
-  FolderListingCache cache;
+  FolderListingCache cache(FolderListingCache::Validation::kStamps);
   std::shared_ptr<const FolderListing> listing;
   ASSERT_EQ(cache.Get(folder, false, listing), 0);
   EXPECT_FALSE(listing->Trusted());

@@ -77,7 +77,10 @@ struct Target {
 
 class PosixFileServices final : public FileServices {
  public:
-  explicit PosixFileServices(DriveTable drives) {
+  PosixFileServices(DriveTable drives, FolderValidation validation)
+      : cache_(validation == FolderValidation::kStamps
+                   ? FolderListingCache::Validation::kStamps
+                   : FolderListingCache::Validation::kChangeNotices) {
     for (auto& [letter, host] : drives) {
       std::string root = host;
       while (root.size() > 1 && root.back() == '/') root.pop_back();
@@ -308,10 +311,13 @@ class PosixFileServices final : public FileServices {
     if ((st.st_mode & S_IWUSR) == 0) throw IOError(dos::kAccessDenied);
     int rc = unlink(t.host_path.c_str());
     int err = errno;
-    // Its view is read again at the next use, reusing what this unlink
-    // cannot have changed.
-    cache_.Retire(t.parent_host);
-    if (rc != 0) RaiseErrno(err, true);
+    if (rc != 0) {
+      // Its view is read again at the next use, reusing what this unlink
+      // cannot have changed.
+      cache_.Retire(t.parent_host);
+      RaiseErrno(err, true);
+    }
+    cache_.Erased(t.parent_host, t.entry.host_name);
   }
 
   void RmDir(const std::string& path) override {
@@ -410,9 +416,11 @@ class PosixFileServices final : public FileServices {
 
   // The view of a folder: a drive's own host folder (`is_root`) or a folder
   // found in a view. Returns 0 or the DOS code.
+  // `listed_as`: its entry in the parent's view, for a folder found in one.
   int ListingOf(const std::string& host, bool is_root,
-                std::shared_ptr<const FolderListing>& out) {
-    int err = cache_.Get(host, is_root, out);
+                std::shared_ptr<const FolderListing>& out,
+                const struct stat* listed_as = nullptr) {
+    int err = cache_.Get(host, is_root, out, listed_as);
     if (err == 0) return 0;
     if (is_root && (err == ENOENT || err == ENOTDIR)) return dos::kNotReady;
     if (err == ENOMEM) throw OutOfMemoryError();
@@ -426,6 +434,7 @@ class PosixFileServices final : public FileServices {
                   size_t count, std::string& host,
                   std::vector<std::string>* listed,
                   std::shared_ptr<const FolderListing>* last = nullptr) {
+    cache_.CatchUp();
     host = drives_[letter].root;
     std::shared_ptr<const FolderListing> listing;
     int code = ListingOf(host, true, listing);
@@ -436,7 +445,8 @@ class PosixFileServices final : public FileServices {
       if (e == nullptr || !e->IsFolder()) return dos::kPathNotFound;
       host = JoinHostPath(host, e->host_name);
       if (listed) listed->push_back(e->dos_name);
-      code = ListingOf(host, false, listing);
+      struct stat listed_as = e->st;  // `e` lives in `listing`
+      code = ListingOf(host, false, listing, &listed_as);
       if (code != 0) return code;
     }
     if (last) *last = std::move(listing);
@@ -559,11 +569,16 @@ class PosixFileServices final : public FileServices {
   std::optional<std::vector<std::string>> NamesBelowRoot(
       char letter, const std::vector<std::string>& host_names,
       bool folder_only) {
+    cache_.CatchUp();
     std::string host = drives_[letter].root;
     std::vector<std::string> names;
+    struct stat listed_as {};
     for (size_t i = 0; i < host_names.size(); ++i) {
       std::shared_ptr<const FolderListing> listing;
-      if (ListingOf(host, i == 0, listing) != 0) return std::nullopt;
+      if (ListingOf(host, i == 0, listing, i == 0 ? nullptr : &listed_as) !=
+          0) {
+        return std::nullopt;
+      }
       const ListedEntry* e = listing->FindHost(host_names[i]);
       bool last = i + 1 == host_names.size();
       if (e == nullptr || ((!last || folder_only) && !e->IsFolder())) {
@@ -571,6 +586,7 @@ class PosixFileServices final : public FileServices {
       }
       names.push_back(e->dos_name);
       host = JoinHostPath(host, e->host_name);
+      listed_as = e->st;
     }
     return names;
   }
@@ -586,8 +602,9 @@ class PosixFileServices final : public FileServices {
 
 DriveTable DefaultDriveTable() { return DriveTable{{'c', "/"}}; }
 
-std::unique_ptr<FileServices> MakePosixFileServices(DriveTable drives) {
-  return std::make_unique<PosixFileServices>(std::move(drives));
+std::unique_ptr<FileServices> MakePosixFileServices(
+    DriveTable drives, FolderValidation validation) {
+  return std::make_unique<PosixFileServices>(std::move(drives), validation);
 }
 
 }  // namespace dupereap

@@ -51,8 +51,9 @@ TempDrives::~TempDrives() {
   fs::remove_all(root_, ec);
 }
 
-std::unique_ptr<FileServices> TempDrives::MakeServices() const {
-  return MakePosixFileServices(table_);
+std::unique_ptr<FileServices> TempDrives::MakeServices(
+    FolderValidation validation) const {
+  return MakePosixFileServices(table_, validation);
 }
 
 std::string TempDrives::HostPath(char drive, std::string_view relative) const {

@@ -33,7 +33,8 @@ class TempDrives {
   const DriveTable& Table() const { return table_; }
   // Real file services on the table, current drive the first letter at its
   // root (the process's own current directory lies outside the drives).
-  std::unique_ptr<FileServices> MakeServices() const;
+  std::unique_ptr<FileServices> MakeServices(
+      FolderValidation validation = FolderValidation::kChangeNotices) const;
 
   // Absolute host path of `relative` below the drive's host folder; the
   // folder itself for an empty `relative`.
