@@ -104,9 +104,18 @@ bool DigestCandidateSearch::StartFor(const std::string& size_text,
   walk_group_ = GroupOf(size_text, false);
   if (walk_group_ < 0 || groups_[walk_group_].rows.empty()) return false;
   Group& group = groups_[walk_group_];
-  // Empty files all hold the same bytes: nothing to tell apart.
-  if (group.rows.size() < kMinRowsForDigests || size_text == "0") {
-    return Start(size_text);
+  // Empty files all hold the same bytes: nothing to tell apart. A group
+  // not digested yet is digested only for two candidates or more; the row
+  // of the sweep file's own path is never compared, so it does not count.
+  if (size_text == "0") return Start(size_text);
+  if (!group.digested) {
+    size_t others = group.rows.size();
+    const int64_t own = plain_.FindPath(sweep_path);
+    if (own >= 0 &&
+        std::binary_search(group.rows.begin(), group.rows.end(), own)) {
+      --others;
+    }
+    if (others < kMinRowsForDigests) return Start(size_text);
   }
   const std::optional<FileDigest> sweep_first =
       Digest(sweep_path, DigestSpan::kFirstBlock);

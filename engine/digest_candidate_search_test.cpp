@@ -63,6 +63,23 @@ TEST(DigestCandidateSearchTest, SameSizeFilesThatDifferAreNotComparedPairwise) {
   }
 }
 
+// On one folder given as both sides, a file's own row is never compared: a
+// file with a single other file of its size meets it without any digest.
+TEST(DigestCandidateSearchTest, OwnRowDoesNotCountTowardsDigests) {
+  SweepHarness h;
+  h.drives.WriteFile('c', "data/P", Numbered(1, 100, 'a'));
+  h.drives.WriteFile('c', "data/Q", Numbered(2, 100, 'a'));
+  auto search = std::make_unique<DigestCandidateSearch>(h.files, h.yielder);
+  const DigestCandidateSearch* digests = search.get();
+  h.run.SetCandidateSearch(std::move(search));
+  h.ShowFolders("c:\\data", "c:\\data");
+  h.button.Click();
+  EXPECT_EQ(digests->FilesDigested(), 0);
+  EXPECT_TRUE(h.HostExists('c', "data/P"));
+  EXPECT_TRUE(h.HostExists('c', "data/Q"));
+  EXPECT_EQ(h.Utf8Lines().size(), 6u);  // 5 + end
+}
+
 TEST(DigestCandidateSearchTest, FileThatCannotBeDigestedIsStillMetAndCompared) {
   SweepHarness h;
   for (int i = 0; i < 3; ++i) {

@@ -22,6 +22,9 @@ namespace {
 // More folders than this in the cache and it starts afresh (a sweep works
 // on few folders at a time; 2048 views of 100 entries take some 80 MB).
 constexpr size_t kMaxCachedFolders = 2048;
+// More folders watched than this and the watches start afresh (the kernel
+// keeps some 1 KB a watch; the smallest default limit is 8192 a user).
+constexpr size_t kMaxWatches = 4096;
 
 int64_t Nanoseconds(const struct timespec& t) {
   return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
@@ -420,32 +423,31 @@ int FolderListingCache::ReadInto(const std::string& host_folder,
   int watch = -1;
   int err = FolderListing::Read(host_folder, follow_link, *listing, earlier,
                                 watch_.get(), &watch);
-  if (err != 0) {
-    if (watch >= 0 && folders_of_watch_.count(watch) == 0) {
-      watch_->Unwatch(watch);
+  if (watch >= 0) {
+    std::vector<std::string>& paths = folders_of_watch_[watch];
+    if (std::find(paths.begin(), paths.end(), host_folder) == paths.end()) {
+      paths.push_back(host_folder);
     }
-    return err;
   }
+  if (err != 0) return err;
   if (listings_.size() >= kMaxCachedFolders) ForgetAll(false);
-  if (watch >= 0) folders_of_watch_[watch].push_back(host_folder);
+  if (folders_of_watch_.size() > kMaxWatches) {
+    // Watches of folders long left: all go, and the views kept by them.
+    ForgetAll(true);
+    for (const auto& entry : folders_of_watch_) watch_->Unwatch(entry.first);
+    folders_of_watch_.clear();
+    // Read again under a watch of its own.
+    return ReadInto(host_folder, follow_link, earlier, out);
+  }
   listings_[host_folder] = Kept{listing, watch, {}};
   out = std::move(listing);
   return 0;
 }
 
 void FolderListingCache::Forget(KeptMap::iterator it, bool as_earlier) {
+  // The folder's watch stays: a view forgotten is mostly read again soon,
+  // and watching a folder afresh costs the kernel a walk of its entries.
   const std::string& path = it->first;
-  if (int watch = it->second.watch; watch >= 0) {
-    auto folders = folders_of_watch_.find(watch);
-    if (folders != folders_of_watch_.end()) {
-      auto& paths = folders->second;
-      paths.erase(std::remove(paths.begin(), paths.end(), path), paths.end());
-      if (paths.empty()) {
-        watch_->Unwatch(watch);
-        folders_of_watch_.erase(folders);
-      }
-    }
-  }
   awaiting_notice_.erase(path);
   if (as_earlier) {
     if (retired_.size() >= kMaxCachedFolders) retired_.clear();
