@@ -65,9 +65,21 @@ std::optional<std::string> Convert(const char* to, const char* from,
   return out;
 }
 
+// ASCII is the same bytes in CP932 and UTF-8, both ways (0x5C is the
+// backslash and 0x7E the tilde in CP932), and most names are ASCII alone.
+bool IsAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
+  if (IsAscii(utf8) && utf8.find('\0') == std::string_view::npos) {
+    return std::string(utf8);
+  }
   auto cp932 = Convert("CP932", "UTF-8", utf8);
   if (!cp932) return std::nullopt;
   auto back = Convert("UTF-8", "CP932", *cp932);
@@ -76,6 +88,9 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
 }
 
 std::optional<std::string> Cp932ToUtf8(std::string_view cp932) {
+  if (IsAscii(cp932) && cp932.find('\0') == std::string_view::npos) {
+    return std::string(cp932);
+  }
   auto utf8 = Convert("UTF-8", "CP932", cp932);
   if (!utf8) return std::nullopt;
   auto back = Convert("CP932", "UTF-8", *utf8);
@@ -94,6 +109,7 @@ std::string Sjis(std::string_view utf8_literal) {
 }
 
 std::string ToUtf8ForDisplay(std::string_view cp932) {
+  if (IsAscii(cp932)) return std::string(cp932);
   if (auto whole = Convert("UTF-8", "CP932", cp932)) return *whole;
   // Convert character by character; what does not convert becomes U+FFFD.
   std::string out;

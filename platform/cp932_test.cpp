@@ -42,6 +42,22 @@ TEST(Cp932, RefusesCodesThatDoNotComeBackTheSame) {
   EXPECT_GT(refused, 0);
 }
 
+// Text that is ASCII alone is taken as it is; beside a double-byte
+// character, where the whole text goes through the conversion tables, every
+// ASCII byte still comes out as itself.
+TEST(Cp932, AsciiIsTheSameBytesAloneAndAmongOtherCharacters) {
+  const std::string kanji = *Utf8ToCp932("表");
+  for (int b = 1; b < 0x80; ++b) {
+    const std::string ascii(1, static_cast<char>(b));
+    SCOPED_TRACE(b);
+    EXPECT_EQ(Utf8ToCp932(ascii), ascii);
+    EXPECT_EQ(Cp932ToUtf8(ascii), ascii);
+    EXPECT_EQ(Utf8ToCp932(ascii + "表"), ascii + kanji);
+    EXPECT_EQ(Cp932ToUtf8(ascii + kanji), ascii + "表");
+    EXPECT_EQ(ToUtf8ForDisplay(ascii + kanji), ascii + "表");
+  }
+}
+
 TEST(Cp932, DisplayReplacesWhatDoesNotConvert) {
   EXPECT_EQ(ToUtf8ForDisplay(Sjis("表")), "表");
   EXPECT_EQ(ToUtf8ForDisplay("a\x85\x40" "b"), "a\xEF\xBF\xBD" "b");

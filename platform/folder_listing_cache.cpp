@@ -366,6 +366,11 @@ int FolderListingCache::Get(const std::string& host_folder, bool follow_link,
     // No notice since it was read: the same entries, as long as the path
     // still leads to the folder that was read.
     struct stat now {};
+    if (listed_as == nullptr && host_folder == "/") {
+      // The host root cannot be moved or removed, and a mount over it
+      // shows in the mount table: no path leads elsewhere.
+      listed_as = &it->second.listing->FolderStat();
+    }
     if (listed_as == nullptr) {
       int rc = follow_link ? stat(host_folder.c_str(), &now)
                            : lstat(host_folder.c_str(), &now);
@@ -439,6 +444,7 @@ int FolderListingCache::ReadInto(const std::string& host_folder,
     // Read again under a watch of its own.
     return ReadInto(host_folder, follow_link, earlier, out);
   }
+  ++generation_;
   listings_[host_folder] = Kept{listing, watch, {}};
   out = std::move(listing);
   return 0;
@@ -448,6 +454,7 @@ void FolderListingCache::Forget(KeptMap::iterator it, bool as_earlier) {
   // The folder's watch stays: a view forgotten is mostly read again soon,
   // and watching a folder afresh costs the kernel a walk of its entries.
   const std::string& path = it->first;
+  ++generation_;
   awaiting_notice_.erase(path);
   if (as_earlier) {
     if (retired_.size() >= kMaxCachedFolders) retired_.clear();
@@ -506,6 +513,7 @@ void FolderListingCache::Erased(const std::string& host_folder,
   if (kept.listing.use_count() > 1) {
     kept.listing = std::make_shared<FolderListing>(*kept.listing);
   }
+  ++generation_;
   kept.listing->MarkErased(host_name);
   kept.own_erasures.push_back(host_name);
   awaiting_notice_.insert(host_folder);

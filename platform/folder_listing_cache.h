@@ -148,6 +148,9 @@ class FolderListingCache {
   // view is kept by change notices (for tests of the cache's use).
   int64_t Reads() const { return reads_; }
   bool Watched(const std::string& host_folder) const;
+  // Changes whenever a view is read, changed or forgotten: while it stays,
+  // every view kept is the one served before.
+  uint64_t Generation() const { return generation_; }
 
  private:
   struct Kept {
@@ -175,6 +178,7 @@ class FolderListingCache {
   std::set<std::string> awaiting_notice_;  // folders with own_erasures
   std::vector<FolderChangeWatch::Notice> notices_;
   int64_t reads_ = 0;
+  uint64_t generation_ = 0;
 };
 
 }  // namespace dupereap

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <new>
 #include <set>
@@ -67,7 +68,6 @@ struct SearchState {
 // What a DOS path names.
 struct Target {
   char drive = 0;
-  std::vector<std::string> names;  // from the root, as listed
   std::string host_path;           // the named entry (the root's for a root)
   std::string parent_host;         // folder holding it; empty for a root
   bool is_root = false;
@@ -143,16 +143,28 @@ class PosixFileServices final : public FileServices {
     char letter = parsed->drive.value_or(current_);
     if (!drives_.count(letter)) return -dos::kInvalidDrive;
     std::string last = parsed->names.back();
-    parsed->names.pop_back();
-    std::vector<std::string> names = ResolveNames(*parsed, drives_[letter].cwd);
     std::string folder;
-    std::shared_ptr<const FolderListing> listing;  // checked by the walk
-    int code =
-        WalkFolders(letter, names, names.size(), folder, nullptr, &listing);
-    if (code != 0) return -code;
+    std::shared_ptr<const FolderListing> listing;  // checked just now
+    bool at_root = false;
+    if (const ResolvedFolder* r = RecentFolder(pattern)) {
+      folder = r->host;
+      listing = r->listing;
+      at_root = r->at_root;
+    } else {
+      parsed->names.pop_back();
+      std::vector<std::string> names =
+          ResolveNames(*parsed, drives_[letter].cwd);
+      bool kept_by_notices = false;
+      int code = WalkFolders(letter, names, names.size(), folder, nullptr,
+                             &listing, &kept_by_notices);
+      if (code != 0) return -code;
+      at_root = names.empty();
+      if (kept_by_notices) {
+        RememberFolder(pattern, letter, folder, listing, at_root);
+      }
+    }
 
     auto state = std::make_shared<SearchState>();
-    bool at_root = names.empty();
     if (at_root && (attr & faVolumeID) &&
         MatchesDosPattern(VolumeLabel(letter), last)) {
       state->found.push_back(SearchRec{VolumeLabel(letter), faVolumeID, 0, {}});
@@ -430,15 +442,20 @@ class PosixFileServices final : public FileServices {
   // Walks the first `count` of `names` from the root of `letter`, each a
   // folder of its parent's view. Fills the host folder reached and the
   // names as listed. Returns 0 or the DOS code (3 for a missing folder).
+  // `kept_by_notices`: whether every folder on the way is kept by change
+  // notices, so that the same walk gives the same folder while the cache
+  // changes nothing.
   int WalkFolders(char letter, const std::vector<std::string>& names,
                   size_t count, std::string& host,
                   std::vector<std::string>* listed,
-                  std::shared_ptr<const FolderListing>* last = nullptr) {
+                  std::shared_ptr<const FolderListing>* last = nullptr,
+                  bool* kept_by_notices = nullptr) {
     cache_.CatchUp();
     host = drives_[letter].root;
     std::shared_ptr<const FolderListing> listing;
     int code = ListingOf(host, true, listing);
     if (code != 0) return code;
+    bool watched = cache_.Watched(host);
     if (listed) listed->clear();
     for (size_t i = 0; i < count; ++i) {
       const ListedEntry* e = listing->Find(names[i]);
@@ -448,9 +465,91 @@ class PosixFileServices final : public FileServices {
       struct stat listed_as = e->st;  // `e` lives in `listing`
       code = ListingOf(host, false, listing, &listed_as);
       if (code != 0) return code;
+      watched = watched && cache_.Watched(host);
     }
     if (last) *last = std::move(listing);
+    if (kept_by_notices) *kept_by_notices = watched;
     return 0;
+  }
+
+  // A folder an absolute path's last name was looked up in lately.
+  struct ResolvedFolder {
+    std::string text;  // the path up to its last separator, as given
+    uint64_t generation = 0;
+    char drive = 0;
+    bool at_root = false;  // the drive's root folder
+    std::string host;
+    std::shared_ptr<const FolderListing> root;     // the drive root's view
+    std::shared_ptr<const FolderListing> listing;  // the folder's view
+  };
+
+  // The text of an absolute path "x:\...\name" up to its last separator,
+  // when its last name is a plain one (not empty, "." or "..", no ':').
+  static std::optional<std::string_view> FolderText(std::string_view path) {
+    if (path.size() < 4 || path[1] != ':' ||
+        !((path[0] >= 'a' && path[0] <= 'z') ||
+          (path[0] >= 'A' && path[0] <= 'Z')) ||
+        (path[2] != '\\' && path[2] != '/')) {
+      return std::nullopt;
+    }
+    size_t separator = 2;
+    bool colon = false;  // in the last name
+    for (size_t i = 3; i < path.size(); ++i) {
+      if (IsLeadByte(static_cast<unsigned char>(path[i]))) {
+        if (i + 1 == path.size()) return std::nullopt;  // a lone lead byte
+        ++i;
+      } else if (path[i] == '\\' || path[i] == '/') {
+        separator = i;
+        colon = false;
+      } else if (path[i] == ':') {
+        colon = true;
+      }
+    }
+    std::string_view last = path.substr(separator + 1);
+    if (last.empty() || last == "." || last == ".." || colon) {
+      return std::nullopt;
+    }
+    return path.substr(0, separator);
+  }
+
+  // The folder that holds the last name of `path`, as a walk would find it
+  // now: taken from the folders resolved lately while the cache has changed
+  // nothing since and the drive's root is still the folder it was. Null
+  // when the path must be walked.
+  const ResolvedFolder* RecentFolder(const std::string& path) {
+    std::optional<std::string_view> text = FolderText(path);
+    if (!text) return nullptr;
+    cache_.CatchUp();
+    for (const ResolvedFolder& r : resolved_) {
+      if (r.generation != cache_.Generation() || r.text != *text) continue;
+      const std::string& root = drives_[r.drive].root;
+      std::shared_ptr<const FolderListing> now;
+      if (ListingOf(root, true, now) != 0 || now != r.root ||
+          r.generation != cache_.Generation()) {
+        return nullptr;
+      }
+      return &r;
+    }
+    return nullptr;
+  }
+
+  void RememberFolder(const std::string& path, char drive,
+                      const std::string& host,
+                      const std::shared_ptr<const FolderListing>& listing,
+                      bool at_root) {
+    std::optional<std::string_view> text = FolderText(path);
+    if (!text) return;
+    std::shared_ptr<const FolderListing> root;
+    if (ListingOf(drives_[drive].root, true, root) != 0) return;
+    ResolvedFolder& r = resolved_[next_resolved_];
+    next_resolved_ = (next_resolved_ + 1) % resolved_.size();
+    r.text.assign(text->data(), text->size());
+    r.generation = cache_.Generation();
+    r.drive = drive;
+    r.at_root = at_root;
+    r.host = host;
+    r.root = std::move(root);
+    r.listing = listing;
   }
 
   // Whether a path given to Locate may end with a separator of its own.
@@ -461,6 +560,12 @@ class PosixFileServices final : public FileServices {
   // A path that ends with a separator of its own names a folder; where a
   // file is meant (`kNamesFile`) DOS refuses it with 3, as here.
   int Locate(const std::string& path, Target& t, PathKind kind) {
+    if (const ResolvedFolder* r = RecentFolder(path)) {
+      t.drive = r->drive;
+      t.parent_host = r->host;
+      std::string_view text = *FolderText(path);
+      return LocateIn(*r->listing, path.substr(text.size() + 1), t);
+    }
     std::optional<ParsedDosPath> parsed = ParseDosPath(path);
     if (path.empty() || !parsed) return dos::kPathNotFound;
     if (kind == kNamesFile && parsed->trailing_separator &&
@@ -473,22 +578,32 @@ class PosixFileServices final : public FileServices {
         ResolveNames(*parsed, drives_[t.drive].cwd);
     if (names.empty()) {
       t.is_root = true;
-      return WalkFolders(t.drive, names, 0, t.host_path, &t.names);
+      return WalkFolders(t.drive, names, 0, t.host_path, nullptr);
     }
     // The walk's last view is the parent's, checked just now.
     std::shared_ptr<const FolderListing> listing;
+    bool kept_by_notices = false;
     int code = WalkFolders(t.drive, names, names.size() - 1, t.parent_host,
-                           &t.names, &listing);
+                           nullptr, &listing, &kept_by_notices);
     if (code != 0) return code;
-    if (IsNulDeviceName(names.back())) {
+    if (kept_by_notices) {
+      RememberFolder(path, t.drive, t.parent_host, listing,
+                     names.size() == 1);
+    }
+    return LocateIn(*listing, names.back(), t);
+  }
+
+  // The rest of Locate: `name` in the folder `t.parent_host` whose view,
+  // checked just now, is `listing`.
+  static int LocateIn(const FolderListing& listing, const std::string& name,
+                      Target& t) {
+    if (IsNulDeviceName(name)) {
       t.is_nul = true;
-      t.names.push_back("NUL");
       return 0;
     }
-    const ListedEntry* e = listing->Find(names.back());
+    const ListedEntry* e = listing.Find(name);
     if (e == nullptr) return dos::kFileNotFound;
     t.entry = *e;
-    t.names.push_back(e->dos_name);
     t.host_path = JoinHostPath(t.parent_host, e->host_name);
     return 0;
   }
@@ -596,6 +711,10 @@ class PosixFileServices final : public FileServices {
   int file_mode_ = 0;
   std::set<int> open_files_;
   FolderListingCache cache_;
+  // The folders of the last few paths, since a run goes back and forth
+  // between a reference folder and a sweep folder.
+  std::array<ResolvedFolder, 4> resolved_;
+  size_t next_resolved_ = 0;
 };
 
 }  // namespace
