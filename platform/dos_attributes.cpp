@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/change_stamps.h"
 #include "platform/dos_errno.h"
 #include "platform/dos_error.h"
 #include "platform/file_services.h"
@@ -29,6 +30,9 @@ uint8_t BitsWithoutXattr(std::string_view dos_name) {
 
 bool NoXattrSupport(int err) { return err == ENOTSUP || err == EOPNOTSUPP; }
 
+// More files than this and the cache starts afresh (some 50 bytes each).
+constexpr size_t kMaxKeptAttributes = 1 << 18;
+
 }  // namespace
 
 std::optional<uint8_t> ParseDosAttrib(std::string_view value) {
@@ -51,15 +55,49 @@ std::string FormatDosAttrib(uint8_t attr) {
   return text;
 }
 
+std::optional<std::optional<uint8_t>> StoredAttributeCache::Find(
+    const struct stat& st) const {
+  auto it = kept_.find(Key{st.st_dev, st.st_ino});
+  if (it == kept_.end() ||
+      it->second.ctime_ns != StampNanoseconds(st.st_ctim)) {
+    return std::nullopt;
+  }
+  return it->second.stored;
+}
+
+void StoredAttributeCache::Keep(const struct stat& st,
+                                std::optional<uint8_t> stored,
+                                int64_t started) {
+  const int64_t ctime = StampNanoseconds(st.st_ctim);
+  if (!SettledBefore(ctime, started, st)) return;
+  if (kept_.size() >= kMaxKeptAttributes) kept_.clear();
+  kept_[Key{st.st_dev, st.st_ino}] = Kept{ctime, stored};
+}
+
 uint8_t ReadDosAttributes(const std::string& host_path, const struct stat& st,
-                          std::string_view dos_name) {
+                          std::string_view dos_name,
+                          StoredAttributeCache* cache) {
   uint8_t attr = 0;
   if (S_ISDIR(st.st_mode)) attr |= faDirectory;
   if ((st.st_mode & S_IWUSR) == 0) attr |= faReadOnly;
-  char value[256];
-  ssize_t n = lgetxattr(host_path.c_str(), kDosAttribName, value, sizeof value);
   std::optional<uint8_t> stored;
-  if (n > 0) stored = ParseDosAttrib(std::string_view(value, n));
+  std::optional<std::optional<uint8_t>> known;
+  if (cache != nullptr) known = cache->Find(st);
+  if (known) {
+    stored = *known;
+  } else {
+    const int64_t started = CoarseNow();
+    char value[256];
+    ssize_t n =
+        lgetxattr(host_path.c_str(), kDosAttribName, value, sizeof value);
+    int err = errno;
+    if (n > 0) stored = ParseDosAttrib(std::string_view(value, n));
+    // Only a definite answer is kept: a value, none, or none possible.
+    if (cache != nullptr &&
+        (n >= 0 || err == ENODATA || NoXattrSupport(err))) {
+      cache->Keep(st, stored, started);
+    }
+  }
   if (stored) {
     attr |= *stored & (faHidden | faSysFile | faArchive);
   } else {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace dupereap {
 
@@ -21,10 +22,43 @@ std::optional<uint8_t> ParseDosAttrib(std::string_view value);
 // The user.DOSATTRIB value for `attr`: "0x" and lower-case hex digits.
 std::string FormatDosAttrib(uint8_t attr);
 
-// The attribute byte of the entry at `host_path` whose lstat is `st` and
-// whose DOS name is `dos_name`. One extended-attribute read.
+// What user.DOSATTRIB held for files read lately, by device and inode. A
+// value is used again only while the file's change time is the one it was
+// read with (setting an extended attribute stamps it) and only if that stamp
+// was settled when the value was read, so that no later change can keep it.
+class StoredAttributeCache {
+ public:
+  // The value (or its absence) kept for the file whose lstat, read just
+  // now, is `st`; nothing when it must be read.
+  std::optional<std::optional<uint8_t>> Find(const struct stat& st) const;
+  // Keeps what a read that started at `started` (CoarseNow) found.
+  void Keep(const struct stat& st, std::optional<uint8_t> stored,
+            int64_t started);
+
+ private:
+  struct Kept {
+    int64_t ctime_ns;
+    std::optional<uint8_t> stored;
+  };
+  struct Key {
+    uint64_t device;
+    uint64_t inode;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      return std::hash<uint64_t>()(k.inode * 0x9E3779B97F4A7C15ULL ^ k.device);
+    }
+  };
+  std::unordered_map<Key, Kept, KeyHash> kept_;
+};
+
+// The attribute byte of the entry at `host_path` whose lstat, read just now,
+// is `st` and whose DOS name is `dos_name`. One extended-attribute read, or
+// none when `cache` still knows its value.
 uint8_t ReadDosAttributes(const std::string& host_path, const struct stat& st,
-                          std::string_view dos_name);
+                          std::string_view dos_name,
+                          StoredAttributeCache* cache = nullptr);
 
 // Sets the attribute byte of the entry at `host_path`: hidden, system and
 // archive into user.DOSATTRIB, read-only through the write bits (set: no one

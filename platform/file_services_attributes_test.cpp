@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "platform/dos_attributes.h"
+
 #include "platform/dos_error.h"
 #include "platform/testing/temp_drives.h"
 
@@ -104,6 +109,49 @@ TEST_F(FileServicesAttributesTest, SetFileAttrOnFoldersAndDotFiles) {
   drives.WriteFile('c', ".rc");
   EXPECT_EQ(files->SetFileAttr("c:\\.rc", faArchive), 0);
   EXPECT_TRUE(files->FileExists("c:\\.rc"));
+}
+
+// Attributes read once the file's change time had settled are kept for the
+// next searches; a change by another program stamps the file anew and shows
+// at once, through a plain search and a wildcard one alike.
+TEST_F(FileServicesAttributesTest, ChangeAfterAKeptReadShowsAtOnce) {
+  drives.WriteFile('c', "f/a.txt");
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // settled
+  EXPECT_EQ(AttrOf("c:\\f\\a.txt"), 0);
+  EXPECT_EQ(AttrOf("c:\\f\\a.*"), 0);
+  SetXattr("f/a.txt", "0x2");
+  EXPECT_EQ(AttrOf("c:\\f\\a.txt"), faHidden);
+  EXPECT_FALSE(files->FileExists("c:\\f\\a.txt"));
+  SetXattr("f/a.txt", "0x20");
+  EXPECT_EQ(AttrOf("c:\\f\\a.*"), faArchive);
+  EXPECT_TRUE(files->FileExists("c:\\f\\a.txt"));
+}
+
+TEST(StoredAttributeCacheTest, KeepsOnlySettledReadsAndOnlyForTheSameStamp) {
+  struct stat st {};
+  st.st_dev = 1;
+  st.st_ino = 2;
+  st.st_ctim = {1000, 500};  // fine-grained stamps
+  st.st_mtim = st.st_ctim;
+  const int64_t stamp = 1000LL * 1000000000 + 500;
+  {
+    StoredAttributeCache cache;
+    cache.Keep(st, uint8_t{0x22}, stamp + 100);  // read in the stamp's tick
+    EXPECT_FALSE(cache.Find(st).has_value());
+  }
+  StoredAttributeCache cache;
+  cache.Keep(st, uint8_t{0x22}, stamp + 50000000);  // 50 ms later
+  ASSERT_TRUE(cache.Find(st).has_value());
+  EXPECT_EQ(*cache.Find(st), uint8_t{0x22});
+  struct stat changed = st;
+  changed.st_ctim.tv_nsec += 1;
+  EXPECT_FALSE(cache.Find(changed).has_value());
+  struct stat other = st;
+  other.st_ino = 3;
+  EXPECT_FALSE(cache.Find(other).has_value());
+  cache.Keep(changed, std::nullopt, stamp + 50000000);
+  ASSERT_TRUE(cache.Find(changed).has_value());
+  EXPECT_FALSE(cache.Find(changed)->has_value());  // none, and known so
 }
 
 TEST_F(FileServicesAttributesTest, SetFileAttrReportsCodes) {

@@ -12,6 +12,7 @@
 
 #include <sys/inotify.h>
 
+#include "platform/change_stamps.h"
 #include "platform/dos_names.h"
 #include "platform/pseudo_mounts.h"
 
@@ -26,32 +27,12 @@ constexpr size_t kMaxCachedFolders = 2048;
 // keeps some 1 KB a watch; the smallest default limit is 8192 a user).
 constexpr size_t kMaxWatches = 4096;
 
-int64_t Nanoseconds(const struct timespec& t) {
-  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
+int64_t Nanoseconds(const struct timespec& t) { return StampNanoseconds(t); }
 
 bool SameStamps(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino &&
          Nanoseconds(a.st_mtim) == Nanoseconds(b.st_mtim) &&
          Nanoseconds(a.st_ctim) == Nanoseconds(b.st_ctim);
-}
-
-// How far below the listing's start a folder's stamps must lie for the
-// listing to be trusted. File systems that keep whole milliseconds or
-// coarser (FAT keeps 2 s) stamp a change with a time truncated to their
-// tick, which can lie before a clock reading taken earlier.
-int64_t RacyMarginNs(const struct stat& st) {
-  bool coarse =
-      st.st_mtim.tv_nsec % 1000000 == 0 || st.st_ctim.tv_nsec % 1000000 == 0;
-  return coarse ? 2000000000LL : 1000000LL;
-}
-
-// The time the kernel stamps changes with (its coarse clock), so that every
-// change made after this reading gets a stamp at or above it.
-int64_t CoarseNow() {
-  struct timespec now {};
-  clock_gettime(CLOCK_REALTIME_COARSE, &now);
-  return Nanoseconds(now);
 }
 
 struct HostEntry {

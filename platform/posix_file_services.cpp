@@ -156,7 +156,7 @@ class PosixFileServices final : public FileServices {
           ResolveNames(*parsed, drives_[letter].cwd);
       bool kept_by_notices = false;
       int code = WalkFolders(letter, names, names.size(), folder, nullptr,
-                             &listing, &kept_by_notices);
+                             &listing, &kept_by_notices, /*caught_up=*/true);
       if (code != 0) return -code;
       at_root = names.empty();
       if (kept_by_notices) {
@@ -449,8 +449,8 @@ class PosixFileServices final : public FileServices {
                   size_t count, std::string& host,
                   std::vector<std::string>* listed,
                   std::shared_ptr<const FolderListing>* last = nullptr,
-                  bool* kept_by_notices = nullptr) {
-    cache_.CatchUp();
+                  bool* kept_by_notices = nullptr, bool caught_up = false) {
+    if (!caught_up) cache_.CatchUp();
     host = drives_[letter].root;
     std::shared_ptr<const FolderListing> listing;
     int code = ListingOf(host, true, listing);
@@ -516,10 +516,11 @@ class PosixFileServices final : public FileServices {
   // now: taken from the folders resolved lately while the cache has changed
   // nothing since and the drive's root is still the folder it was. Null
   // when the path must be walked.
+  // Takes in the cache's change notices first, for the walk too.
   const ResolvedFolder* RecentFolder(const std::string& path) {
+    cache_.CatchUp();
     std::optional<std::string_view> text = FolderText(path);
     if (!text) return nullptr;
-    cache_.CatchUp();
     for (const ResolvedFolder& r : resolved_) {
       if (r.generation != cache_.Generation() || r.text != *text) continue;
       const std::string& root = drives_[r.drive].root;
@@ -584,7 +585,8 @@ class PosixFileServices final : public FileServices {
     std::shared_ptr<const FolderListing> listing;
     bool kept_by_notices = false;
     int code = WalkFolders(t.drive, names, names.size() - 1, t.parent_host,
-                           nullptr, &listing, &kept_by_notices);
+                           nullptr, &listing, &kept_by_notices,
+                           /*caught_up=*/true);
     if (code != 0) return code;
     if (kept_by_notices) {
       RememberFolder(path, t.drive, t.parent_host, listing,
@@ -634,7 +636,7 @@ class PosixFileServices final : public FileServices {
       if (!HasWildcards(pattern)) {  // attributes and size as they are now
         if (lstat(host.c_str(), &st) != 0 || !SameEntry(st, e->st)) continue;
       }
-      uint8_t a = ReadDosAttributes(host, st, e->dos_name);
+      uint8_t a = ReadDosAttributes(host, st, e->dos_name, &attributes_);
       if ((a & selective & ~attr) != 0) continue;
       out.push_back(
           SearchRec{e->dos_name, a, S_ISDIR(st.st_mode) ? 0 : st.st_size, {}});
@@ -711,6 +713,7 @@ class PosixFileServices final : public FileServices {
   int file_mode_ = 0;
   std::set<int> open_files_;
   FolderListingCache cache_;
+  StoredAttributeCache attributes_;
   // The folders of the last few paths, since a run goes back and forth
   // between a reference folder and a sweep folder.
   std::array<ResolvedFolder, 4> resolved_;

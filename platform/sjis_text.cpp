@@ -2,10 +2,6 @@
 
 namespace dupereap {
 
-bool IsLeadByte(unsigned char b) {
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
 namespace {
 
 // Calls `f(offset, length)` for each character of `s`, from the left. A lead

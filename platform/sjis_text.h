@@ -14,7 +14,9 @@
 namespace dupereap {
 
 // True for a byte that opens a double-byte character.
-bool IsLeadByte(unsigned char b);
+inline bool IsLeadByte(unsigned char b) {
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 
 // True when `s` ends with a backslash that is a character of its own (not the
 // second byte of a double-byte character).
