@@ -142,14 +142,22 @@ void FolderListModel::Rebuild() {
     entries_.push_back(std::move(e));
   }
   current_index_ = static_cast<int>(depth);
+  subfolders_listed_ = false;
+}
+
+const std::vector<FolderListModel::Entry>& FolderListModel::Entries() const {
+  if (subfolders_listed_) return entries_;
+  subfolders_listed_ = true;
+  const int level = current_index_ + 1;
   for (std::string& name : VisibleSubfolders(files_, folder_)) {
     Entry e;
     e.folder = IsDriveRoot(folder_) ? folder_ + name : folder_ + "\\" + name;
     e.label = std::move(name);
-    e.level = static_cast<int>(depth) + 1;
+    e.level = level;
     e.open = false;
     entries_.push_back(std::move(e));
   }
+  return entries_;
 }
 
 }  // namespace dupereap

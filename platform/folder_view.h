@@ -59,7 +59,9 @@ class FolderListModel : public FolderView {
   // The display: the root and every folder down to the current one (open),
   // then the current folder's subfolders in lower case, sorted ignoring
   // letter case, hidden and system folders left out.
-  const std::vector<Entry>& Entries() const { return entries_; }
+  // The subfolders are searched for at the first call after a move or a
+  // refresh, since only a list on screen shows them.
+  const std::vector<Entry>& Entries() const;
   // Index in Entries() of the current folder.
   int CurrentIndex() const { return current_index_; }
 
@@ -81,7 +83,8 @@ class FolderListModel : public FolderView {
 
   FileServices& files_;
   std::string folder_;
-  std::vector<Entry> entries_;
+  mutable std::vector<Entry> entries_;
+  mutable bool subfolders_listed_ = false;
   int current_index_ = 0;
   std::function<void()> on_change_;
   std::function<void(char)> on_drive_change_;

@@ -296,6 +296,9 @@ class PosixFileServices final : public FileServices {
       }
       if (n == 0) break;
       done += static_cast<size_t>(n);
+      // Only regular files and the NUL device are ever opened: a read of
+      // either comes back short only at the end.
+      if (done < count) break;
     }
     return done;
   }
