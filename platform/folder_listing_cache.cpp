@@ -287,6 +287,13 @@ bool FolderListingCache::Watched(const std::string& host_folder) const {
   return it != listings_.end() && it->second.watch >= 0;
 }
 
+std::shared_ptr<const FolderListing> FolderListingCache::KeptView(
+    const std::string& host_folder) const {
+  auto it = listings_.find(host_folder);
+  if (it == listings_.end()) return nullptr;
+  return it->second.listing;
+}
+
 void FolderListingCache::CatchUp() {
   if (!watch_ || folders_of_watch_.empty()) return;
   notices_.clear();
@@ -426,6 +433,7 @@ int FolderListingCache::ReadInto(const std::string& host_folder,
     return ReadInto(host_folder, follow_link, earlier, out);
   }
   ++generation_;
+  listing->kept_by_notices_ = watch >= 0;
   listings_[host_folder] = Kept{listing, watch, {}};
   out = std::move(listing);
   return 0;

@@ -62,6 +62,8 @@ class FolderListing {
   // same: not when the folder changed within the same timestamp tick as the
   // listing was made (a later change in that tick would keep the stamps).
   bool Trusted() const { return trusted_; }
+  // Whether the cache that served this view keeps it by change notices.
+  bool KeptByNotices() const { return kept_by_notices_; }
 
  private:
   // One host entry as readdir gave it, for telling an unchanged folder.
@@ -92,9 +94,12 @@ class FolderListing {
     return erased_count_ > 0 && erased_[index];
   }
 
+  friend class FolderListingCache;
+
   std::shared_ptr<const Body> body_ = std::make_shared<const Body>();
   struct stat folder_st_ {};
   bool trusted_ = false;
+  bool kept_by_notices_ = false;
   // Entries of the body erased since it was read, and the entries less
   // them, made when asked for.
   std::vector<bool> erased_;
@@ -143,6 +148,10 @@ class FolderListingCache {
   // watched folder's view goes on without it, and is read again if any
   // other change shows or the erasure's own notice does not come.
   void Erased(const std::string& host_folder, const std::string& host_name);
+
+  // The view kept now for `host_folder`, as it is, or null.
+  std::shared_ptr<const FolderListing> KeptView(
+      const std::string& host_folder) const;
 
   // How many folders were read from the disk so far, and whether a folder's
   // view is kept by change notices (for tests of the cache's use).

@@ -332,7 +332,9 @@ class PosixFileServices final : public FileServices {
       cache_.Retire(t.parent_host);
       RaiseErrno(err, true);
     }
+    const uint64_t before = cache_.Generation();
     cache_.Erased(t.parent_host, t.entry.host_name);
+    FollowOwnErasure(before, t.parent_host);
   }
 
   void RmDir(const std::string& path) override {
@@ -458,7 +460,7 @@ class PosixFileServices final : public FileServices {
     std::shared_ptr<const FolderListing> listing;
     int code = ListingOf(host, true, listing);
     if (code != 0) return code;
-    bool watched = cache_.Watched(host);
+    bool watched = listing->KeptByNotices();
     if (listed) listed->clear();
     for (size_t i = 0; i < count; ++i) {
       const ListedEntry* e = listing->Find(names[i]);
@@ -468,7 +470,7 @@ class PosixFileServices final : public FileServices {
       struct stat listed_as = e->st;  // `e` lives in `listing`
       code = ListingOf(host, false, listing, &listed_as);
       if (code != 0) return code;
-      watched = watched && cache_.Watched(host);
+      watched = watched && listing->KeptByNotices();
     }
     if (last) *last = std::move(listing);
     if (kept_by_notices) *kept_by_notices = watched;
@@ -535,6 +537,21 @@ class PosixFileServices final : public FileServices {
       return &r;
     }
     return nullptr;
+  }
+
+  // An erasure of this layer's changed nothing but the view of
+  // `host_folder`, and no folder on any path: the folders resolved lately
+  // stay good, with that folder's new view.
+  void FollowOwnErasure(uint64_t before, const std::string& host_folder) {
+    if (cache_.Generation() != before + 1) return;
+    std::shared_ptr<const FolderListing> now = cache_.KeptView(host_folder);
+    if (!now) return;
+    for (ResolvedFolder& r : resolved_) {
+      if (r.generation != before) continue;
+      r.generation = cache_.Generation();
+      if (r.host == host_folder) r.listing = now;
+      if (drives_[r.drive].root == host_folder) r.root = now;
+    }
   }
 
   void RememberFolder(const std::string& path, char drive,
