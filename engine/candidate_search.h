@@ -36,6 +36,9 @@ class CandidateSearch {
     (void)sweep_path;
     return Start(size_text);
   }
+  // The sweep inventory the walks will come from, once listed: a search may
+  // prepare for the size texts it holds.
+  virtual void ExpectSweep(const FileInventory& sweep) { (void)sweep; }
   // Tells the search how to see that the run was asked to stop, so that
   // long work of its own between two rows can give way early.
   virtual void SetStopTest(std::function<bool()> stop_requested) {

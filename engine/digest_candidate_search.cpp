@@ -34,13 +34,49 @@ void DigestCandidateSearch::Learn(const FileInventory& reference) {
   const int64_t rows = reference.RowCount();
   group_of_row_.assign(static_cast<size_t>(rows), -1);
   whole_.clear();
+  folder_of_row_.assign(static_cast<size_t>(rows), -1);
+  rows_of_folder_.clear();
+  first_block_state_.assign(static_cast<size_t>(rows), FirstBlock::kUnread);
+  first_block_.assign(static_cast<size_t>(rows), ContentDigest{});
+  group_expected_.clear();
+  sweep_expected_ = false;
+  std::unordered_map<std::string, int32_t> folder_ids;
   // Every row, the empty last one included, as a find first would see them.
   for (int64_t row = 0; row < rows; ++row) {
     const int32_t id =
         GroupOf(reference.Cell(FileInventory::kSizeColumn, row), true);
     groups_[id].rows.push_back(row);
     group_of_row_[row] = id;
+    auto [folder, added] = folder_ids.emplace(
+        FolderPart(reference.Cell(kPath, row)),
+        static_cast<int32_t>(rows_of_folder_.size()));
+    if (added) rows_of_folder_.emplace_back();
+    rows_of_folder_[folder->second].push_back(row);
+    folder_of_row_[row] = folder->second;
   }
+}
+
+void DigestCandidateSearch::ExpectSweep(const FileInventory& sweep) {
+  group_expected_.assign(groups_.size(), false);
+  // Every row but the empty last one: a file each.
+  for (int64_t row = 0; row + 1 < sweep.RowCount(); ++row) {
+    const int32_t id = GroupOf(sweep.Cell(FileInventory::kSizeColumn, row),
+                               false);
+    if (id >= 0) group_expected_[id] = true;
+  }
+  sweep_expected_ = true;
+}
+
+bool DigestCandidateSearch::WantsDigests(int32_t id) const {
+  if (id < 0) return false;
+  const Group& group = groups_[id];
+  if (group.rows.size() < kMinRowsForDigests || group.empty_files) {
+    return false;
+  }
+  // Before the sweep is known every group may be walked.
+  return !sweep_expected_ ||
+         (static_cast<size_t>(id) < group_expected_.size() &&
+          group_expected_[id]);
 }
 
 int32_t DigestCandidateSearch::GroupOf(const std::string& size_text,
@@ -51,6 +87,7 @@ int32_t DigestCandidateSearch::GroupOf(const std::string& size_text,
   if (!create) return -1;
   const auto id = static_cast<int32_t>(groups_.size());
   groups_.emplace_back();
+  groups_.back().empty_files = size_text == "0";
   group_ids_.emplace(key, id);
   return id;
 }
@@ -69,19 +106,33 @@ std::optional<FileDigest> DigestCandidateSearch::Digest(const std::string& path,
 
 void DigestCandidateSearch::DigestGroup(Group& group) {
   group.digested = true;
-  // Copied: the rows are digested in row order, each list stays ascending.
+  // Copied: the rows are taken in row order, each list stays ascending.
   const Rows rows = group.rows;
   for (int64_t row : rows) {
-    if (stop_requested_ && stop_requested_()) {
-      group.always.push_back(row);
-      continue;
+    if (first_block_state_[row] == FirstBlock::kUnread &&
+        !(stop_requested_ && stop_requested_())) {
+      DigestFolderOf(row);
     }
-    const std::optional<FileDigest> d =
-        Digest(reference_->Cell(kPath, row), DigestSpan::kFirstBlock);
-    if (d) {
-      group.by_first_block[d->digest].push_back(row);
+    if (first_block_state_[row] == FirstBlock::kRead) {
+      group.by_first_block[first_block_[row]].push_back(row);
     } else {
-      group.always.push_back(row);
+      group.always.push_back(row);  // unreadable, or a stop came first
+    }
+  }
+}
+
+void DigestCandidateSearch::DigestFolderOf(int64_t row) {
+  for (int64_t r : rows_of_folder_[folder_of_row_[row]]) {
+    if (first_block_state_[r] != FirstBlock::kUnread) continue;
+    if (r != row && !WantsDigests(group_of_row_[r])) continue;
+    if (stop_requested_ && stop_requested_()) return;
+    const std::optional<FileDigest> d =
+        Digest(reference_->Cell(kPath, r), DigestSpan::kFirstBlock);
+    if (d) {
+      first_block_[r] = d->digest;
+      first_block_state_[r] = FirstBlock::kRead;
+    } else {
+      first_block_state_[r] = FirstBlock::kUnreadable;
     }
   }
 }

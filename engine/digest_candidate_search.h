@@ -5,7 +5,10 @@
 // Digests are taken per run, lazily: a size group's first blocks when the
 // first sweep file of that size walks it (and the group has rows enough for
 // a digest to spare a comparison), whole files only for rows whose first
-// blocks agree with a sweep file's. A row whose file could not be digested
+// blocks agree with a sweep file's. A group's first blocks are read folder
+// by folder: reading a row's first block reads those of every row of its
+// folder that a sweep file of its size will walk too, so that each folder
+// is visited once however the groups spread over the folders. A row whose file could not be digested
 // stays a candidate of every walk of its group, so the comparison meets it
 // and reports its error where the plain walk would. The digests only leave
 // out rows that FilesIdentical would answer false for; every row given is
@@ -36,6 +39,7 @@ class DigestCandidateSearch : public CandidateSearch {
       : files_(files), yielder_(yielder) {}
 
   void Learn(const FileInventory& reference) override;
+  void ExpectSweep(const FileInventory& sweep) override;
   // The plain indexed walk, without digests.
   bool Start(const std::string& size_text) override;
   bool StartFor(const std::string& size_text,
@@ -61,6 +65,7 @@ class DigestCandidateSearch : public CandidateSearch {
   struct Group {
     Rows rows;  // every row with this size text now
     bool digested = false;
+    bool empty_files = false;  // size text "0": nothing to tell apart
     std::unordered_map<ContentDigest, Rows, ContentDigestHash> by_first_block;
     // Rows whose first block could not be digested, and rows that came into
     // the group after it was digested: candidates of every walk.
@@ -69,6 +74,10 @@ class DigestCandidateSearch : public CandidateSearch {
 
   int32_t GroupOf(const std::string& size_text, bool create);
   void DigestGroup(Group& group);
+  // Reads the first blocks of the rows of `row`'s folder still unread whose
+  // groups sweep files will walk, `row` among them.
+  void DigestFolderOf(int64_t row);
+  bool WantsDigests(int32_t group) const;
   // The whole-file digest of a reference row, taken at its first need.
   const ContentDigest* WholeOf(int64_t row);
   std::optional<FileDigest> Digest(const std::string& path, DigestSpan span);
@@ -81,6 +90,14 @@ class DigestCandidateSearch : public CandidateSearch {
   std::unordered_map<std::string, int32_t> group_ids_;  // key: upper case
   std::vector<Group> groups_;
   std::vector<int32_t> group_of_row_;
+  // By row: its folder, and its first block's digest once read.
+  enum class FirstBlock : uint8_t { kUnread, kRead, kUnreadable };
+  std::vector<int32_t> folder_of_row_;
+  std::vector<std::vector<int64_t>> rows_of_folder_;  // ascending
+  std::vector<FirstBlock> first_block_state_;
+  std::vector<ContentDigest> first_block_;
+  std::vector<bool> group_expected_;  // a sweep file has its size text
+  bool sweep_expected_ = false;
   // Few rows need a whole-file digest: kept apart, by row (nothing for a
   // row whose file could not be digested).
   std::unordered_map<int64_t, std::optional<ContentDigest>> whole_;

@@ -80,6 +80,33 @@ TEST(DigestCandidateSearchTest, OwnRowDoesNotCountTowardsDigests) {
   EXPECT_EQ(h.Utf8Lines().size(), 6u);  // 5 + end
 }
 
+// First blocks are read folder by folder, but only of files that a sweep
+// file of their size will meet: a size no sweep file has is never read.
+TEST(DigestCandidateSearchTest, OnlyRowsOfSizesTheSweepHasAreDigested) {
+  SweepHarness h;
+  for (const char* folder : {"A", "B", "C"}) {
+    for (int i = 0; i < 2; ++i) {
+      for (size_t size : {100, 200, 300}) {
+        h.drives.WriteFile('c', std::string("ref/") + folder + "/F" +
+                                    std::to_string(size) + "_" +
+                                    std::to_string(i),
+                           Numbered(i, size, folder[0]));
+      }
+    }
+  }
+  h.drives.WriteFile('c', "sweep/S100", Numbered(9, 100, 'x'));
+  h.drives.WriteFile('c', "sweep/S200", Numbered(9, 200, 'x'));
+  auto search = std::make_unique<DigestCandidateSearch>(h.files, h.yielder);
+  const DigestCandidateSearch* digests = search.get();
+  h.run.SetCandidateSearch(std::move(search));
+  h.options.Set(RunOption::kReferenceSubfolders, true);
+  h.ShowFolders("c:\\ref", "c:\\sweep");
+  h.button.Click();
+  EXPECT_EQ(h.Utf8Lines().size(), 6u);  // nothing identical
+  // Six rows of each of the two sizes, and each sweep file once.
+  EXPECT_EQ(digests->FilesDigested(), 6 + 6 + 2);
+}
+
 TEST(DigestCandidateSearchTest, FileThatCannotBeDigestedIsStillMetAndCompared) {
   SweepHarness h;
   for (int i = 0; i < 3; ++i) {

@@ -81,6 +81,7 @@ void SweepRun::Button1Click() {
 
   p.gauge.SetMaxValue(p.sweep.RowCount() - 1);
   search_->Learn(p.reference);
+  search_->ExpectSweep(p.sweep);
   for (int64_t j = 0; j <= p.sweep.RowCount() - 2; ++j) {
     p.gauge.SetProgress(j);
     if (stop_flag_ == 1) break;
