@@ -211,6 +211,7 @@ int FolderListing::Read(const std::string& host_folder, bool follow_link,
   }
   std::vector<HostEntry> found;
   std::unordered_map<std::string, int> key_count;
+  bool stats_all_read = true;
   for (const RawEntry& raw : body->raw) {
     const std::string host_name =
         body->raw_names.substr(raw.name_offset, raw.name_size);
@@ -228,6 +229,7 @@ int FolderListing::Read(const std::string& host_folder, bool follow_link,
       found.push_back(
           HostEntry{std::string(name), before->dos_name, before->st});
       ++key_count[NameKey(before->dos_name)];
+      stats_all_read = false;
       continue;
     }
     HostEntry e{std::string(name), DosNameOfHostName(name), {}};
@@ -261,6 +263,7 @@ int FolderListing::Read(const std::string& host_folder, bool follow_link,
     body->by_host_name.emplace(body->entries[i].host_name, i);
   }
   out.body_ = std::move(body);
+  out.stats_all_read_ = stats_all_read;
   int64_t newest = std::max(Nanoseconds(out.folder_st_.st_mtim),
                             Nanoseconds(out.folder_st_.st_ctim));
   out.trusted_ = newest < started - RacyMarginNs(out.folder_st_);
@@ -416,6 +419,7 @@ int FolderListingCache::ReadInto(const std::string& host_folder,
   int watch = -1;
   int err = FolderListing::Read(host_folder, follow_link, *listing, earlier,
                                 watch_.get(), &watch);
+  listing->read_number_ = reads_;
   if (watch >= 0) {
     std::vector<std::string>& paths = folders_of_watch_[watch];
     if (std::find(paths.begin(), paths.end(), host_folder) == paths.end()) {

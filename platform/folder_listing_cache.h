@@ -64,6 +64,10 @@ class FolderListing {
   bool Trusted() const { return trusted_; }
   // Whether the cache that served this view keeps it by change notices.
   bool KeptByNotices() const { return kept_by_notices_; }
+  // Whether every entry was stat'ed by the read that made this view (none
+  // kept from an earlier view), and the cache's count of reads after it.
+  bool StatsAllRead() const { return stats_all_read_; }
+  int64_t ReadNumber() const { return read_number_; }
 
  private:
   // One host entry as readdir gave it, for telling an unchanged folder.
@@ -100,6 +104,8 @@ class FolderListing {
   struct stat folder_st_ {};
   bool trusted_ = false;
   bool kept_by_notices_ = false;
+  bool stats_all_read_ = false;
+  int64_t read_number_ = 0;
   // Entries of the body erased since it was read, and the entries less
   // them, made when asked for.
   std::vector<bool> erased_;

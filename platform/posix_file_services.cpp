@@ -146,6 +146,7 @@ class PosixFileServices final : public FileServices {
     std::string folder;
     std::shared_ptr<const FolderListing> listing;  // checked just now
     bool at_root = false;
+    const int64_t reads_before = cache_.Reads();
     if (const ResolvedFolder* r = RecentFolder(pattern)) {
       folder = r->host;
       listing = r->listing;
@@ -180,7 +181,8 @@ class PosixFileServices final : public FileServices {
       if (!HasWildcards(last) && IsNulDeviceName(last)) {
         state->found.push_back(SearchRec{"NUL", 0, 0, {}});
       }
-      int err = CollectMatches(folder, *listing, last, attr, state->found);
+      int err = CollectMatches(folder, *listing, reads_before, last, attr,
+                               state->found);
       if (err != 0) return -DosCodeOfErrno(err, false);
     }
     if (state->found.empty()) {
@@ -632,16 +634,26 @@ class PosixFileServices final : public FileServices {
 
   // Appends the entries of `folder` that match `pattern` and `attr`, read
   // afresh for a pattern with wildcards. Returns 0 or the errno.
-  // `checked` is the folder's view as the walk to it just found it valid.
+  // `checked` is the folder's view as the walk to it just found it valid;
+  // `reads_before`, the cache's count of reads before that walk.
   int CollectMatches(const std::string& folder, const FolderListing& checked,
-                     const std::string& pattern, int attr,
-                     std::vector<SearchRec>& out) {
+                     int64_t reads_before, const std::string& pattern,
+                     int attr, std::vector<SearchRec>& out) {
     std::shared_ptr<const FolderListing> listing;
     bool is_root = false;
     for (const auto& entry : drives_) is_root |= entry.second.root == folder;
     std::vector<const ListedEntry*> candidates;
     if (HasWildcards(pattern)) {
-      int err = cache_.Fresh(folder, is_root, listing);
+      // Sizes and attributes as they are now: a view read by this search's
+      // own walk has them, any other is read afresh.
+      int err = 0;
+      if (checked.StatsAllRead() && checked.ReadNumber() > reads_before) {
+        listing = cache_.KeptView(folder);
+      }
+      if (listing.get() != &checked) {
+        listing.reset();
+        err = cache_.Fresh(folder, is_root, listing);
+      }
       if (err != 0) return err;
       for (const ListedEntry& e : listing->Entries()) {
         if (MatchesDosPattern(e.dos_name, pattern)) candidates.push_back(&e);
