@@ -57,7 +57,7 @@ const Change kChanges[] = {
        EXPECT_FALSE(f.FileExists("c:\\top\\sub\\a.txt"));
        EXPECT_EQ(IOErrorCodeOf([&] { f.Erase("c:\\top\\sub\\a.txt"); }),
                  dos::kFileNotFound);
-       EXPECT_EQ(HostInode(d.HostPath('c', "top/sub/a.txt")) != 0, true);
+       EXPECT_NE(HostInode(d.HostPath('c', "top/sub/a.txt")), 0u);  // both
      }},
     {"a file replaced by a link",
      [](TempDrives& d) {

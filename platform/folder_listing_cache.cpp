@@ -329,7 +329,7 @@ void FolderListingCache::TakeNotice(const FolderChangeWatch::Notice& notice) {
     Kept& kept = it->second;
     if (notice.name.empty()) {
       // The folder itself went, moved, or changed its permissions.
-      ForgetWatchedBelow(path);
+      ForgetFolderAndBelow(path, true);
       continue;
     }
     if ((notice.mask & ~IN_ISDIR) == IN_ATTRIB) continue;  // an entry's own
@@ -345,7 +345,7 @@ void FolderListingCache::TakeNotice(const FolderChangeWatch::Notice& notice) {
     // An entry came, went or moved: the view and whatever lies below the
     // entry are read again.
     Forget(it, true);
-    ForgetWatchedBelow(JoinHostPath(path, notice.name));
+    ForgetFolderAndBelow(JoinHostPath(path, notice.name), true);
   }
 }
 
@@ -460,28 +460,22 @@ void FolderListingCache::ForgetAll(bool as_earlier) {
   while (!listings_.empty()) Forget(listings_.begin(), as_earlier);
 }
 
-void FolderListingCache::ForgetWatchedBelow(const std::string& host_folder) {
+void FolderListingCache::ForgetFolderAndBelow(const std::string& host_folder,
+                                              bool as_earlier) {
   std::string below = JoinHostPath(host_folder, "");
   if (auto it = listings_.find(host_folder); it != listings_.end()) {
-    Forget(it, true);
+    Forget(it, as_earlier);
   }
   for (auto it = listings_.lower_bound(below);
        it != listings_.end() &&
        it->first.compare(0, below.size(), below) == 0;) {
-    Forget(it++, true);
+    Forget(it++, as_earlier);
   }
 }
 
 void FolderListingCache::Drop(const std::string& host_folder) {
+  ForgetFolderAndBelow(host_folder, false);
   std::string below = JoinHostPath(host_folder, "");
-  if (auto it = listings_.find(host_folder); it != listings_.end()) {
-    Forget(it, false);
-  }
-  for (auto it = listings_.lower_bound(below);
-       it != listings_.end() &&
-       it->first.compare(0, below.size(), below) == 0;) {
-    Forget(it++, false);
-  }
   retired_.erase(host_folder);
   for (auto it = retired_.lower_bound(below);
        it != retired_.end() && it->first.compare(0, below.size(), below) == 0;) {

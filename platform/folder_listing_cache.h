@@ -183,7 +183,7 @@ class FolderListingCache {
   // the next read when `as_earlier`.
   void Forget(KeptMap::iterator it, bool as_earlier);
   void ForgetAll(bool as_earlier);
-  void ForgetWatchedBelow(const std::string& host_folder);
+  void ForgetFolderAndBelow(const std::string& host_folder, bool as_earlier);
   void TakeNotice(const FolderChangeWatch::Notice& notice);
 
   KeptMap listings_;
