@@ -353,16 +353,17 @@ int FolderListingCache::Get(const std::string& host_folder, bool follow_link,
                             std::shared_ptr<const FolderListing>& out,
                             const struct stat* listed_as) {
   auto it = listings_.find(host_folder);
-  if (it != listings_.end() && it->second.watch >= 0) {
-    // No notice since it was read: the same entries, as long as the path
-    // still leads to the folder that was read.
-    struct stat now {};
-    if (listed_as == nullptr && host_folder == "/") {
-      // The host root cannot be moved or removed, and a mount over it
-      // shows in the mount table: no path leads elsewhere.
-      listed_as = &it->second.listing->FolderStat();
+  if (it != listings_.end()) {
+    const Kept& kept = it->second;
+    const struct stat& listed = kept.listing->FolderStat();
+    // The host root cannot be moved or removed, and a mount over it shows
+    // in the mount table: under notices, no path to it leads elsewhere.
+    if (listed_as == nullptr && kept.watch >= 0 && host_folder == "/") {
+      listed_as = &listed;
     }
-    if (listed_as == nullptr) {
+    struct stat now {};
+    const bool look = kept.watch < 0 || listed_as == nullptr;
+    if (look && (kept.watch >= 0 || kept.listing->Trusted())) {
       int rc = follow_link ? stat(host_folder.c_str(), &now)
                            : lstat(host_folder.c_str(), &now);
       if (rc != 0) {
@@ -370,25 +371,19 @@ int FolderListingCache::Get(const std::string& host_folder, bool follow_link,
         Forget(it, false);
         return err;
       }
-      if (S_ISDIR(now.st_mode)) listed_as = &now;
     }
-    if (listed_as != nullptr &&
-        SameFolder(*listed_as, it->second.listing->FolderStat())) {
-      out = it->second.listing;
-      return 0;
-    }
-  } else if (it != listings_.end() && it->second.listing->Trusted()) {
-    struct stat now {};
-    int rc = follow_link ? stat(host_folder.c_str(), &now)
-                         : lstat(host_folder.c_str(), &now);
-    if (rc != 0) {
-      int err = errno;
-      Forget(it, false);
-      return err;
-    }
-    if (S_ISDIR(now.st_mode) &&
-        SameStamps(now, it->second.listing->FolderStat())) {
-      out = it->second.listing;
+    // Watched, with no notice since it was read: the same entries, as long
+    // as the path still leads to the folder that was read. Otherwise the
+    // stamps must be those of a trusted listing.
+    const bool now_a_folder = look && S_ISDIR(now.st_mode);
+    const bool valid =
+        kept.watch >= 0
+            ? (look ? now_a_folder && SameFolder(now, listed)
+                    : SameFolder(*listed_as, listed))
+            : kept.listing->Trusted() && now_a_folder &&
+                  SameStamps(now, listed);
+    if (valid) {
+      out = kept.listing;
       return 0;
     }
   }
