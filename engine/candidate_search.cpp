@@ -32,18 +32,25 @@ int64_t LinearCandidateSearch::FindPath(const std::string& path) const {
 
 void IndexedCandidateSearch::Learn(const FileInventory& reference) {
   rows_by_size_.clear();
-  first_row_by_path_.clear();
+  reference_ = &reference;
+  rows_by_path_hash_.clear();
   walk_ = nullptr;
   const int64_t rows = reference.RowCount();
-  first_row_by_path_.reserve(static_cast<size_t>(rows));
+  rows_by_path_hash_.reserve(static_cast<size_t>(rows));
   // Every row, the empty last one included, as a find first would see them.
   for (int64_t row = 0; row < rows; ++row) {
     rows_by_size_[UpperCase(reference.Cell(FileInventory::kSizeColumn, row))]
         .push_back(row);
-    first_row_by_path_.try_emplace(
-        UpperCase(reference.Cell(FileInventory::kPathColumn, row)), row);
+    rows_by_path_hash_.emplace_back(
+        PathHash(UpperCase(reference.Cell(FileInventory::kPathColumn, row))),
+        row);
   }
+  std::sort(rows_by_path_hash_.begin(), rows_by_path_hash_.end());
   last_ = rows - 1;
+}
+
+uint64_t IndexedCandidateSearch::PathHash(const std::string& upper_path) {
+  return std::hash<std::string>()(upper_path);
 }
 
 bool IndexedCandidateSearch::Start(const std::string& size_text) {
@@ -69,8 +76,19 @@ int64_t IndexedCandidateSearch::Next() {
 }
 
 int64_t IndexedCandidateSearch::FindPath(const std::string& path) const {
-  auto it = first_row_by_path_.find(UpperCase(path));
-  return it == first_row_by_path_.end() ? -1 : it->second;
+  const std::string key = UpperCase(path);
+  const uint64_t hash = PathHash(key);
+  // Rows of one hash come in row order: the first whose path is the key.
+  for (auto it = std::lower_bound(rows_by_path_hash_.begin(),
+                                  rows_by_path_hash_.end(),
+                                  std::pair<uint64_t, int64_t>(hash, -1));
+       it != rows_by_path_hash_.end() && it->first == hash; ++it) {
+    if (UpperCase(reference_->Cell(FileInventory::kPathColumn, it->second)) ==
+        key) {
+      return it->second;
+    }
+  }
+  return -1;
 }
 
 void IndexedCandidateSearch::SizeChanged(int64_t row,

@@ -86,7 +86,12 @@ class IndexedCandidateSearch : public CandidateSearch {
   using Rows = std::vector<int64_t>;  // ascending
 
   std::unordered_map<std::string, Rows> rows_by_size_;  // key: upper case
-  std::unordered_map<std::string, int64_t> first_row_by_path_;  // upper case
+  static uint64_t PathHash(const std::string& upper_path);
+
+  const FileInventory* reference_ = nullptr;
+  // (hash of the upper-cased path, row), sorted: the paths themselves are
+  // read from the inventory, not copied.
+  std::vector<std::pair<uint64_t, int64_t>> rows_by_path_hash_;
   const Rows* walk_ = nullptr;
   int64_t last_visited_ = -1;
   int64_t last_ = -1;
