@@ -179,8 +179,8 @@ class FolderListingCache {
   int ReadInto(const std::string& host_folder, bool follow_link,
                const FolderListing* earlier,
                std::shared_ptr<const FolderListing>& out);
-  // Removes a kept view and its claim on its watch; keeps it as the base of
-  // the next read when `as_earlier`.
+  // Removes a kept view (its folder stays watched, for the next read);
+  // keeps it as the base of the next read when `as_earlier`.
   void Forget(KeptMap::iterator it, bool as_earlier);
   void ForgetAll(bool as_earlier);
   void ForgetFolderAndBelow(const std::string& host_folder, bool as_earlier);
