@@ -43,7 +43,18 @@ class ReadCountingFileServices : public FileServices {
     return got;
   }
   void Close(FileHandle h) override { inner_.Close(h); }
+  FileIdentity IdentifyOpen(FileHandle h) override {
+    return inner_.IdentifyOpen(h);
+  }
   void Erase(const std::string& p) override { inner_.Erase(p); }
+  void EraseIfUnchanged(const std::string& p, const FileIdentity& expected,
+                        const std::string& keep_path,
+                        const FileIdentity& keep) override {
+    inner_.EraseIfUnchanged(p, expected, keep_path, keep);
+  }
+  int RevertFileAttr(const std::string& p) override {
+    return inner_.RevertFileAttr(p);
+  }
   void RmDir(const std::string& p) override { inner_.RmDir(p); }
   std::optional<FileIdentity> Identify(const std::string& p) override {
     return inner_.Identify(p);

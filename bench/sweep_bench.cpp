@@ -48,10 +48,11 @@ class NotingComparer : public ContentComparer {
  public:
   NotingComparer(FileServices& files, Yielder& yielder)
       : files_(files), yielder_(yielder) {}
-  bool Identical(const std::string& ref, const std::string& sweep) override {
+  std::optional<ComparedPair> Compare(const std::string& ref,
+                                      const std::string& sweep) override {
     ++pairs;
     compared_sweep_files.insert(sweep);
-    return FilesIdentical(files_, yielder_, ref, sweep);
+    return CompareFiles(files_, yielder_, ref, sweep);
   }
   int64_t pairs = 0;
   std::set<std::string> compared_sweep_files;

@@ -4,9 +4,9 @@
 
 namespace dupereap {
 
-bool BlockContentComparer::Identical(const std::string& reference_path,
-                                     const std::string& sweep_path) {
-  return FilesIdentical(files_, yielder_, reference_path, sweep_path);
+std::optional<ComparedPair> BlockContentComparer::Compare(
+    const std::string& reference_path, const std::string& sweep_path) {
+  return CompareFiles(files_, yielder_, reference_path, sweep_path);
 }
 
 }  // namespace dupereap

@@ -4,6 +4,7 @@
 // answers exactly as the block comparison would.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "engine/run_ports.h"
@@ -14,19 +15,20 @@ namespace dupereap {
 class ContentComparer {
  public:
   virtual ~ContentComparer() = default;
-  // True when both files hold the same bytes; errors of the file services
-  // pass through.
-  virtual bool Identical(const std::string& reference_path,
-                         const std::string& sweep_path) = 0;
+  // The pair's identities as proved, when both files hold the same bytes
+  // (engine/files_identical.h); nothing otherwise. Errors of the file
+  // services pass through.
+  virtual std::optional<ComparedPair> Compare(
+      const std::string& reference_path, const std::string& sweep_path) = 0;
 };
 
-// FilesIdentical itself.
+// CompareFiles itself.
 class BlockContentComparer : public ContentComparer {
  public:
   BlockContentComparer(FileServices& files, Yielder& yielder)
       : files_(files), yielder_(yielder) {}
-  bool Identical(const std::string& reference_path,
-                 const std::string& sweep_path) override;
+  std::optional<ComparedPair> Compare(const std::string& reference_path,
+                                      const std::string& sweep_path) override;
 
  private:
   FileServices& files_;

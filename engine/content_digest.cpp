@@ -36,8 +36,9 @@ std::optional<FileDigest> DigestFile(FileServices& files, Yielder& yielder,
         std::make_unique_for_overwrite<unsigned char[]>(kCompareBlockSize);
     files.SetFileMode(0);
     handle = files.OpenRead(path);
-    const int64_t size = files.FileSize(*handle);
-    if (size != before->size) {
+    const FileIdentity opened = files.IdentifyOpen(*handle);
+    const int64_t size = opened.size;
+    if (!(opened == *before)) {
       files.Close(*std::exchange(handle, std::nullopt));
       return std::nullopt;
     }
@@ -55,8 +56,11 @@ std::optional<FileDigest> DigestFile(FileServices& files, Yielder& yielder,
         span == DigestSpan::kFirstBlock
             ? done == std::min<int64_t>(size, kCompareBlockSize)
             : done == size;
+    // A file that changed while it was read has no digest: what was read
+    // may be half old, half new.
+    const bool unchanged = files.IdentifyOpen(*handle) == opened;
     files.Close(*std::exchange(handle, std::nullopt));
-    if (!complete) return std::nullopt;  // shrank while read
+    if (!complete || !unchanged) return std::nullopt;
     const XXH128_hash_t h = XXH3_128bits_digest(hash.state);
     return FileDigest{ContentDigest{h.low64, h.high64}, size};
   } catch (const Error&) {

@@ -43,33 +43,50 @@ struct OpenPair {
   }
 };
 
-bool CompareOpenFiles(FileServices& files, Yielder& yielder, FileHandle ref,
-                      FileHandle sweep, unsigned char* ref_buffer,
-                      unsigned char* sweep_buffer) {
-  if (files.FileSize(sweep) != files.FileSize(ref)) return false;
+std::optional<ComparedPair> CompareOpenFiles(FileServices& files,
+                                             Yielder& yielder, FileHandle ref,
+                                             FileHandle sweep,
+                                             unsigned char* ref_buffer,
+                                             unsigned char* sweep_buffer) {
+  const ComparedPair opened{files.IdentifyOpen(ref), files.IdentifyOpen(sweep)};
+  if (opened.sweep.size != opened.reference.size) return std::nullopt;
+  int64_t compared = 0;
   for (;;) {
-    if (files.Eof(ref)) return true;  // the sweep file's end is not tested
+    if (files.Eof(ref)) break;
     yielder.Yield();
     const size_t n_ref = files.BlockRead(ref, ref_buffer, kCompareBlockSize);
     const size_t n_sweep =
         files.BlockRead(sweep, sweep_buffer, kCompareBlockSize);
-    if (n_ref != n_sweep) return false;
-    if (std::memcmp(ref_buffer, sweep_buffer, n_ref) != 0) return false;
+    if (n_ref != n_sweep) return std::nullopt;
+    if (std::memcmp(ref_buffer, sweep_buffer, n_ref) != 0) return std::nullopt;
+    compared += static_cast<int64_t>(n_ref);
   }
+  // The reference's end alone proves nothing of the sweep file's (one of
+  // them shortened or grown meanwhile): both ends, after the bytes each had.
+  if (compared != opened.reference.size || !files.Eof(sweep)) {
+    return std::nullopt;
+  }
+  // A write in place keeps the size: the stamps tell it.
+  if (!(files.IdentifyOpen(ref) == opened.reference) ||
+      !(files.IdentifyOpen(sweep) == opened.sweep)) {
+    return std::nullopt;
+  }
+  return opened;
 }
 
 }  // namespace
 
-bool FilesIdentical(FileServices& files, Yielder& yielder,
-                    const std::string& reference_path,
-                    const std::string& sweep_path) {
+std::optional<ComparedPair> CompareFiles(FileServices& files,
+                                         Yielder& yielder,
+                                         const std::string& reference_path,
+                                         const std::string& sweep_path) {
   // Taken per call and released before the files are closed, on every way
   // out; an allocation failure reaches the caller as std::bad_alloc, whose
   // message is the out-of-memory text.
   std::unique_ptr<unsigned char[]> ref_buffer;
   std::unique_ptr<unsigned char[]> sweep_buffer;
   OpenPair open{files, std::nullopt, std::nullopt};
-  bool result = false;
+  std::optional<ComparedPair> result;
   try {
     ref_buffer =
         std::make_unique_for_overwrite<unsigned char[]>(kCompareBlockSize);
@@ -90,6 +107,12 @@ bool FilesIdentical(FileServices& files, Yielder& yielder,
   sweep_buffer.reset();
   open.Close();
   return result;
+}
+
+bool FilesIdentical(FileServices& files, Yielder& yielder,
+                    const std::string& reference_path,
+                    const std::string& sweep_path) {
+  return CompareFiles(files, yielder, reference_path, sweep_path).has_value();
 }
 
 }  // namespace dupereap

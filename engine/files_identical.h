@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "engine/run_ports.h"
@@ -12,11 +13,26 @@ namespace dupereap {
 // Bytes read from each file per pass.
 constexpr size_t kCompareBlockSize = 32768;
 
-// True when both files have the same size and the same bytes. Sizes are
-// compared before any read; then one yield before each pair of block reads,
-// after the end test, so two empty files are compared without a yield. The
-// first difference ends it. Errors of the file services pass through after
-// the buffers are released and the opened files closed.
+// What the files hold, as a comparison proves it: both are read to their
+// ends together, block by block, and are the same when every block agrees,
+// both ends come at once after exactly the bytes each file had at its open,
+// and neither file changed from its open to its last block (size,
+// modification and change time, device and inode). Anything else (another
+// program writing, truncating or replacing either file meanwhile) makes the
+// pair "not the same", as different bytes would.
+//
+// Sizes are compared before any read; then one yield before each pair of
+// block reads, after the end test, so two empty files are compared without a
+// yield. The first difference ends it. Errors of the file services pass
+// through after the buffers are released and the opened files closed.
+//
+// The pair's identities as proved, or nothing when the files differ.
+std::optional<ComparedPair> CompareFiles(FileServices& files,
+                                         Yielder& yielder,
+                                         const std::string& reference_path,
+                                         const std::string& sweep_path);
+
+// True when CompareFiles proves the two the same.
 bool FilesIdentical(FileServices& files, Yielder& yielder,
                     const std::string& reference_path,
                     const std::string& sweep_path);

@@ -18,6 +18,12 @@ class RunLog {
   // Adds the line; when the log cannot take it, empties the whole log
   // instead. Never raises.
   virtual void GuardedAppend(const std::string& line) = 0;
+  // Called before each erasure and attribute reset: makes every line
+  // appended so far reach the log's reader. False when it cannot (the
+  // reader is gone, the output refuses it): the run then changes nothing
+  // more on disk and stops as a press of the stop button would. A log that
+  // shows its lines at once (the window's pane) keeps the default.
+  virtual bool Deliver() { return true; }
 };
 
 // The progress gauge (minimum 0).

@@ -122,14 +122,22 @@ void SweepRun::SweepRow(int64_t j) {
     // through two drives): erasing it "against itself" would lose its only
     // copy.
     if (p.files.SameFile(ref_path, sweep_path)) continue;
-    if (!comparer_->Identical(ref_path, sweep_path)) continue;
+    const std::optional<ComparedPair> proved =
+        comparer_->Compare(ref_path, sweep_path);
+    if (!proved) continue;
 
     p.log.GuardedAppend(IdenticalPairLine(ref_path, sweep_path));
+    // What has been logged reaches the reader before the disk changes: a
+    // log that can no longer tell what is done stops the run first.
+    if (!p.log.Deliver()) {
+      Button1Click2();
+      return;
+    }
     if (p.options.IsChecked(RunOption::kForce) &&
         p.files.SetFileAttr(sweep_path, faArchive) != 0) {
       p.log.GuardedAppend(AttributeErrorLine(sweep_path));
     }
-    if (EraseFile(p.files, sweep_path)) {
+    if (EraseFile(p.files, sweep_path, ref_path, *proved)) {
       RemoveDuplicate(sweep_path);
       return;  // no further candidate for this row
     }

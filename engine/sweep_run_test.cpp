@@ -203,7 +203,7 @@ TEST(SweepRunTest, ForceResetsHiddenAndReadOnlyDuplicatesBeforeTheErase) {
   }
 }
 
-TEST(SweepRunTest, ForcedDuplicateWhoseEraseFailsKeepsArchiveOnly) {
+TEST(SweepRunTest, ForcedDuplicateWhoseEraseFailsGetsItsAttributesBack) {
   SweepHarness h;
   h.drives.WriteFile('c', "ref/A", "same");
   h.drives.WriteFile('c', "sweep/A", "same");
@@ -217,7 +217,7 @@ TEST(SweepRunTest, ForcedDuplicateWhoseEraseFailsKeepsArchiveOnly) {
                                  NotErased("c:\\sweep\\A"), kEnd}));
   SearchRec rec;
   ASSERT_EQ(h.files.FindFirst("c:\\sweep\\A", faAnyFile, rec), 0);
-  EXPECT_EQ(rec.attr, faArchive);
+  EXPECT_EQ(rec.attr, faReadOnly | faHidden);
   h.files.FindClose(rec);
 }
 

@@ -51,6 +51,14 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// What a content comparison proved: each file as it was from its open to
+// its last block. An erasure decided on it erases only the sweep file, and
+// only while both are still these.
+struct ComparedPair {
+  FileIdentity reference;
+  FileIdentity sweep;
+};
+
 using FileHandle = int;
 
 class FileServices {
@@ -109,9 +117,29 @@ class FileServices {
   virtual size_t BlockRead(FileHandle h, void* buffer, size_t count) = 0;
   // Closes the file. Raises IOError when the system refuses.
   virtual void Close(FileHandle h) = 0;
+  // Identity and stamps of an open file as they are now (asked of the file
+  // system itself, past any cache of attributes). Raises IOError.
+  virtual FileIdentity IdentifyOpen(FileHandle h) = 0;
 
   // Erases a file. Raises IOError: 5 read-only or a folder, 2 missing.
   virtual void Erase(const std::string& path) = 0;
+  // Erases the file at `path` only while it is the file `expected` names,
+  // unchanged (device, inode, size, modification and change time; a change
+  // of attributes by this layer's own SetFileAttr excepted), and only when
+  // its going leaves the file `keep` at `keep_path` in place and unchanged:
+  // that is, when the two are not one file seen through two mounts, which
+  // device numbers cannot tell. Raises IOError: 2 when `path` is no longer
+  // that file, 5 read-only or when `keep` went or changed with it, and the
+  // codes of Erase. On every refusal the file stays at `path`.
+  virtual void EraseIfUnchanged(const std::string& path,
+                                const FileIdentity& expected,
+                                const std::string& keep_path,
+                                const FileIdentity& keep) = 0;
+  // Puts back the attributes the file at `path` had before this layer's
+  // last SetFileAttr on it, when no other change came after; nothing
+  // otherwise. For an attribute reset that did not end in an erasure.
+  // Returns 0 or the negated DOS code.
+  virtual int RevertFileAttr(const std::string& path) = 0;
   // Removes a folder. Raises IOError: 5 not empty, 16 the current directory
   // of any drive, 3 missing.
   virtual void RmDir(const std::string& path) = 0;

@@ -333,14 +333,16 @@ void FolderListingCache::TakeNotice(const FolderChangeWatch::Notice& notice) {
       continue;
     }
     if ((notice.mask & ~IN_ISDIR) == IN_ATTRIB) continue;  // an entry's own
-    if (notice.mask & IN_DELETE) {
-      auto own = std::find(kept.own_erasures.begin(), kept.own_erasures.end(),
-                           notice.name);
-      if (own != kept.own_erasures.end()) {
-        kept.own_erasures.erase(own);
-        if (kept.own_erasures.empty()) awaiting_notice_.erase(path);
-        continue;
-      }
+    auto own = std::find_if(
+        kept.own_erasures.begin(), kept.own_erasures.end(),
+        [&](const std::pair<uint32_t, std::string>& expected) {
+          return (notice.mask & expected.first) != 0 &&
+                 notice.name == expected.second;
+        });
+    if (own != kept.own_erasures.end()) {
+      kept.own_erasures.erase(own);
+      if (kept.own_erasures.empty()) awaiting_notice_.erase(path);
+      continue;
     }
     // An entry came, went or moved: the view and whatever lies below the
     // entry are read again.
@@ -485,6 +487,21 @@ void FolderListingCache::Retire(const std::string& host_folder) {
 
 void FolderListingCache::Erased(const std::string& host_folder,
                                 const std::string& host_name) {
+  ErasedAwaiting(host_folder, host_name, {{IN_DELETE, host_name}});
+}
+
+void FolderListingCache::ErasedThrough(const std::string& host_folder,
+                                       const std::string& host_name,
+                                       const std::string& temp_name) {
+  ErasedAwaiting(host_folder, host_name,
+                 {{IN_MOVED_FROM, host_name},
+                  {IN_MOVED_TO, temp_name},
+                  {IN_DELETE, temp_name}});
+}
+
+void FolderListingCache::ErasedAwaiting(
+    const std::string& host_folder, const std::string& host_name,
+    std::vector<std::pair<uint32_t, std::string>> own) {
   auto it = listings_.find(host_folder);
   if (it == listings_.end()) return;
   Kept& kept = it->second;
@@ -497,7 +514,7 @@ void FolderListingCache::Erased(const std::string& host_folder,
   }
   ++generation_;
   kept.listing->MarkErased(host_name);
-  kept.own_erasures.push_back(host_name);
+  for (auto& notice : own) kept.own_erasures.push_back(std::move(notice));
   awaiting_notice_.insert(host_folder);
 }
 

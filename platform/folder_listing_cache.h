@@ -154,6 +154,11 @@ class FolderListingCache {
   // watched folder's view goes on without it, and is read again if any
   // other change shows or the erasure's own notice does not come.
   void Erased(const std::string& host_folder, const std::string& host_name);
+  // The same for an erasure made by moving the file to `temp_name` of the
+  // same folder first, then removing that name (platform/host_erasure.h).
+  void ErasedThrough(const std::string& host_folder,
+                     const std::string& host_name,
+                     const std::string& temp_name);
 
   // The view kept now for `host_folder`, as it is, or null.
   std::shared_ptr<const FolderListing> KeptView(
@@ -171,8 +176,9 @@ class FolderListingCache {
   struct Kept {
     std::shared_ptr<FolderListing> listing;
     int watch = -1;  // -1: checked by stamps
-    // Names this layer erased whose notices have not come yet.
-    std::vector<std::string> own_erasures;
+    // Notices of this layer's own erasures that have not come yet: the
+    // kernel's IN_* bit and the entry's host name.
+    std::vector<std::pair<uint32_t, std::string>> own_erasures;
   };
   using KeptMap = std::map<std::string, Kept>;
 
@@ -185,6 +191,11 @@ class FolderListingCache {
   void ForgetAll(bool as_earlier);
   void ForgetFolderAndBelow(const std::string& host_folder, bool as_earlier);
   void TakeNotice(const FolderChangeWatch::Notice& notice);
+  // The view of `host_folder` goes on without `host_name`, awaiting the
+  // notices `own` of the erasure.
+  void ErasedAwaiting(const std::string& host_folder,
+                      const std::string& host_name,
+                      std::vector<std::pair<uint32_t, std::string>> own);
 
   KeptMap listings_;
   std::map<std::string, std::shared_ptr<const FolderListing>> retired_;

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <new>
 #include <set>
+#include <utility>
 
 #include "platform/dos_attributes.h"
 #include "platform/dos_errno.h"
@@ -21,6 +22,7 @@
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
 #include "platform/folder_listing_cache.h"
+#include "platform/host_erasure.h"
 #include "platform/sjis_text.h"
 
 namespace dupereap {
@@ -234,7 +236,44 @@ class PosixFileServices final : public FileServices {
       return -DosCodeOfErrno(errno, true);
     }
     if (!SameEntry(st, t.entry.st)) return -dos::kFileNotFound;
-    return WriteDosAttributes(t.host_path, st, t.entry.dos_name, attr);
+    // What the reset changes is kept, to be put back where no erasure
+    // follows and on the file's other links (RevertFileAttr,
+    // EraseIfUnchanged).
+    std::optional<AttributeSnapshot> snapshot =
+        S_ISREG(st.st_mode) ? TakeAttributeSnapshot(t.host_path, st)
+                            : std::nullopt;
+    const int result =
+        WriteDosAttributes(t.host_path, st, t.entry.dos_name, attr);
+    if (snapshot) {
+      struct stat after {};
+      if (lstat(t.host_path.c_str(), &after) == 0 && SameEntry(after, st)) {
+        snapshot->ctime_after_ns = StampNs(after.st_ctim);
+      }
+      if (attribute_resets_.size() >= kMaxAttributeResets) {
+        attribute_resets_.clear();
+      }
+      attribute_resets_[{snapshot->device, snapshot->inode}] = *snapshot;
+    }
+    return result;
+  }
+
+  int RevertFileAttr(const std::string& path) override {
+    Target t;
+    int code = Locate(path, t, kNamesFile);
+    if (code != 0) return -code;
+    if (t.is_root || t.is_nul) return 0;
+    struct stat st {};
+    if (lstat(t.host_path.c_str(), &st) != 0) {
+      return -DosCodeOfErrno(errno, true);
+    }
+    auto it = attribute_resets_.find({st.st_dev, st.st_ino});
+    if (it == attribute_resets_.end()) return 0;
+    const AttributeSnapshot snapshot = it->second;
+    attribute_resets_.erase(it);
+    // Another change came after the reset: it is not undone.
+    if (StampNs(st.st_ctim) != snapshot.ctime_after_ns) return 0;
+    const int err = RestoreAttributes(t.host_path, snapshot);
+    return err == 0 ? 0 : -DosCodeOfErrno(err, true);
   }
 
   void SetFileMode(int mode) override { file_mode_ = mode; }
@@ -270,6 +309,13 @@ class PosixFileServices final : public FileServices {
     }
     open_files_.insert(fd);
     return fd;
+  }
+
+  FileIdentity IdentifyOpen(FileHandle h) override {
+    int err = 0;
+    std::optional<FileIdentity> id = FreshIdentityOfOpen(CheckedHandle(h), &err);
+    if (!id) RaiseErrno(err, true);
+    return *id;
   }
 
   int64_t FileSize(FileHandle h) override {
@@ -336,6 +382,77 @@ class PosixFileServices final : public FileServices {
     }
     const uint64_t before = cache_.Generation();
     cache_.Erased(t.parent_host, t.entry.host_name);
+    FollowOwnErasure(before, t.parent_host);
+  }
+
+  void EraseIfUnchanged(const std::string& path, const FileIdentity& expected,
+                        const std::string& keep_path,
+                        const FileIdentity& keep) override {
+    Target t;
+    int code = Locate(path, t, kNamesFile);
+    if (code != 0) throw IOError(code);
+    if (t.is_root || t.is_nul || t.entry.IsFolder()) {
+      throw IOError(dos::kAccessDenied);
+    }
+    Target k;
+    code = Locate(keep_path, k, kNamesFile);
+    if (code != 0 || k.is_root || k.is_nul) throw IOError(dos::kAccessDenied);
+    if (keep.device == expected.device && keep.inode == expected.inode) {
+      throw IOError(dos::kAccessDenied);  // one file under both paths
+    }
+    int err = 0;
+    bool regular = false;
+    uint64_t links = 0;
+    uint32_t mode = 0;
+    std::optional<FileIdentity> now =
+        FreshIdentity(t.host_path, &err, &regular, &links, &mode);
+    if (!now) RaiseErrno(err, true);
+    if (!regular || now->device != t.entry.st.st_dev ||
+        now->inode != t.entry.st.st_ino) {
+      throw IOError(dos::kFileNotFound);  // replaced since it was listed
+    }
+    auto reset = attribute_resets_.find({now->device, now->inode});
+    const AttributeSnapshot* own_reset =
+        reset == attribute_resets_.end() ? nullptr : &reset->second;
+    if (!UnchangedSince(*now, expected, own_reset)) {
+      throw IOError(dos::kFileNotFound);  // not the file compared
+    }
+    // Read-only is the owner's write bit, refused here also where the
+    // system would let the unlink through (a superuser, a writable folder).
+    if ((mode & S_IWUSR) == 0) throw IOError(dos::kAccessDenied);
+
+    std::string temp;
+    err = MoveAside(t.parent_host, t.entry.host_name, temp);
+    if (err != 0) RaiseErrno(err, true);
+    const std::string temp_host = JoinHostPath(t.parent_host, temp);
+    // Puts the file back under its name and refuses; the folder's view is
+    // read again at its next use.
+    auto refuse = [&](int dos_code) {
+      MoveBack(t.parent_host, temp, t.entry.host_name);
+      cache_.Retire(t.parent_host);
+      throw IOError(dos_code);
+    };
+    std::optional<FileIdentity> moved =
+        FreshIdentity(temp_host, &err, &regular, &links);
+    if (!moved || !regular || !SameFileAndContent(*moved, *now)) {
+      refuse(dos::kFileNotFound);  // swapped in the instant before the move
+    }
+    // The file it matched, at its own path, asked afresh: a second view of
+    // the moved file is gone with it, or bears the move's change time.
+    std::optional<FileIdentity> kept = FreshIdentity(k.host_path, &err, &regular);
+    if (!kept || !regular || !(*kept == keep)) refuse(dos::kAccessDenied);
+    // Other links of the file keep the attributes it had before a reset.
+    if (links > 1 && own_reset != nullptr &&
+        RestoreAttributes(temp_host, *own_reset) != 0) {
+      refuse(dos::kAccessDenied);
+    }
+    if (unlink(temp_host.c_str()) != 0) {
+      err = errno;
+      refuse(DosCodeOfErrno(err, true));
+    }
+    if (own_reset != nullptr) attribute_resets_.erase(reset);
+    const uint64_t before = cache_.Generation();
+    cache_.ErasedThrough(t.parent_host, t.entry.host_name, temp);
     FollowOwnErasure(before, t.parent_host);
   }
 
@@ -420,6 +537,27 @@ class PosixFileServices final : public FileServices {
   static bool SameEntry(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
   }
+
+  static int64_t StampNs(const struct timespec& t) {
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+  }
+
+  // Whether the file found `now` is the file `expected` describes, as it
+  // was: its change time either the same, or the one this layer's own
+  // attribute reset of it left, made when it still had the expected one.
+  static bool UnchangedSince(const FileIdentity& now,
+                             const FileIdentity& expected,
+                             const AttributeSnapshot* own_reset) {
+    if (!SameFileAndContent(now, expected)) return false;
+    if (now.ctime_ns == expected.ctime_ns) return true;
+    return own_reset != nullptr &&
+           own_reset->ctime_before_ns == expected.ctime_ns &&
+           own_reset->ctime_after_ns == now.ctime_ns;
+  }
+
+  // Attribute resets kept for undoing are few at a time (one per forced
+  // erasure under way); past this many, the oldest are of no use.
+  static constexpr size_t kMaxAttributeResets = 4096;
 
   static std::optional<std::vector<std::string>> CanonicalRoot(
       const std::string& root) {
@@ -746,6 +884,8 @@ class PosixFileServices final : public FileServices {
   std::set<int> open_files_;
   FolderListingCache cache_;
   StoredAttributeCache attributes_;
+  // What SetFileAttr changed, by device and inode.
+  std::map<std::pair<uint64_t, uint64_t>, AttributeSnapshot> attribute_resets_;
   // The folders of the last few paths, since a run goes back and forth
   // between a reference folder and a sweep folder.
   std::array<ResolvedFolder, 4> resolved_;

@@ -37,6 +37,26 @@ int FaultInjectingFileServices::Calls(FileOp op,
   return it == calls_.end() ? 0 : it->second;
 }
 
+void FaultInjectingFileServices::Before(FileOp op, const std::string& path,
+                                        int nth, std::function<void()> change) {
+  changes_[{op, UpperCase(path)}].push_back(Change{nth, false, std::move(change)});
+}
+
+void FaultInjectingFileServices::After(FileOp op, const std::string& path,
+                                       int nth, std::function<void()> change) {
+  changes_[{op, UpperCase(path)}].push_back(Change{nth, true, std::move(change)});
+}
+
+void FaultInjectingFileServices::RunChanges(FileOp op, const std::string& path,
+                                            bool after) {
+  auto it = changes_.find({op, UpperCase(path)});
+  if (it == changes_.end()) return;
+  const int call = Calls(op, path);
+  for (const Change& change : it->second) {
+    if (change.nth == call && change.after == after) change.run();
+  }
+}
+
 char FaultInjectingFileServices::DriveOf(const std::string& path) const {
   if (path.size() >= 2 && path[1] == ':') return LowerDrive(path[0]);
   return inner_.CurrentDrive();
@@ -48,6 +68,7 @@ bool FaultInjectingFileServices::NotReady(const std::string& path) const {
 
 int FaultInjectingFileServices::FaultFor(FileOp op, const std::string& path) {
   ++calls_[{op, UpperCase(path)}];
+  RunChanges(op, path, false);
   if (NotReady(path)) return dos::kNotReady;
   auto it = faults_.find({op, UpperCase(path)});
   return it == faults_.end() ? 0 : it->second;
@@ -121,6 +142,7 @@ FileHandle FaultInjectingFileServices::OpenRead(const std::string& path) {
   if (int code = FaultFor(FileOp::kOpenRead, path)) throw IOError(code);
   FileHandle h = inner_.OpenRead(path);
   open_paths_[h] = path;
+  RunChanges(FileOp::kOpenRead, path, true);
   return h;
 }
 
@@ -152,6 +174,16 @@ void FaultInjectingFileServices::Close(FileHandle h) {
 void FaultInjectingFileServices::Erase(const std::string& path) {
   if (int code = FaultFor(FileOp::kErase, path)) throw IOError(code);
   inner_.Erase(path);
+}
+
+void FaultInjectingFileServices::EraseIfUnchanged(const std::string& path,
+                                                  const FileIdentity& expected,
+                                                  const std::string& keep_path,
+                                                  const FileIdentity& keep) {
+  if (int code = FaultFor(FileOp::kErase, path)) {
+    throw IOError(code);
+  }
+  inner_.EraseIfUnchanged(path, expected, keep_path, keep);
 }
 
 void FaultInjectingFileServices::RmDir(const std::string& path) {

@@ -5,6 +5,7 @@
 //   FaultInjectingFileServices files(*real);
 //   files.FailOn(FileOp::kOpenRead, "c:\\ref\\A.TXT", dos::kSharingViolation);
 //   files.SetDriveNotReady('d');
+//   files.Before(FileOp::kBlockRead, "c:\\ref\\A.TXT", 2, [&] { ... });
 //
 // Paths are matched as passed to the operation, ignoring letter case. An
 // operation that raises IOError raises it with the code; FindFirst and
@@ -13,6 +14,7 @@
 // releases the handle.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -31,7 +33,7 @@ enum class FileOp {
   kEof,
   kBlockRead,
   kClose,
-  kErase,
+  kErase,  // Erase and EraseIfUnchanged alike
   kRmDir,
 };
 
@@ -50,6 +52,13 @@ class FaultInjectingFileServices : public FileServices {
   void ClearFaults();
   // How many times `op` was asked for `path` (failed or not).
   int Calls(FileOp op, const std::string& path) const;
+  // Runs `change` just before the `nth` call (from 1) of `op` on `path`
+  // (after an OpenRead, with After): for another program's change to a real
+  // file at a chosen moment, such as between two block reads.
+  void Before(FileOp op, const std::string& path, int nth,
+              std::function<void()> change);
+  void After(FileOp op, const std::string& path, int nth,
+             std::function<void()> change);
 
   std::vector<char> Drives() const override { return inner_.Drives(); }
   char CurrentDrive() const override { return inner_.CurrentDrive(); }
@@ -67,7 +76,16 @@ class FaultInjectingFileServices : public FileServices {
   bool Eof(FileHandle h) override;
   size_t BlockRead(FileHandle h, void* buffer, size_t count) override;
   void Close(FileHandle h) override;
+  FileIdentity IdentifyOpen(FileHandle h) override {
+    return inner_.IdentifyOpen(h);
+  }
   void Erase(const std::string& path) override;
+  void EraseIfUnchanged(const std::string& path, const FileIdentity& expected,
+                        const std::string& keep_path,
+                        const FileIdentity& keep) override;
+  int RevertFileAttr(const std::string& path) override {
+    return inner_.RevertFileAttr(path);
+  }
   void RmDir(const std::string& path) override;
   std::optional<FileIdentity> Identify(const std::string& path) override;
   bool SameFile(const std::string& a, const std::string& b) override;
@@ -80,12 +98,20 @@ class FaultInjectingFileServices : public FileServices {
   // The code `op` on `path` must fail with, or 0; counts the call.
   int FaultFor(FileOp op, const std::string& path);
   int FaultForHandle(FileOp op, FileHandle h);
+  struct Change {
+    int nth;
+    bool after;
+    std::function<void()> run;
+  };
+  // Runs the changes due at the call just counted of `op` on `path`.
+  void RunChanges(FileOp op, const std::string& path, bool after);
   char DriveOf(const std::string& path) const;
   bool NotReady(const std::string& path) const;
 
   FileServices& inner_;
   std::map<std::pair<FileOp, std::string>, int> faults_;  // key: upper case
   std::map<std::pair<FileOp, std::string>, int> calls_;
+  std::map<std::pair<FileOp, std::string>, std::vector<Change>> changes_;
   std::set<char> not_ready_;
   std::map<FileHandle, std::string> open_paths_;
   std::map<const void*, char> search_drives_;
