@@ -4,6 +4,7 @@
 #include <linux/fs.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -83,7 +84,27 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+constexpr long kOverlayMagic = 0x794c7630;
+constexpr long kFuseMagic = 0x65735546;
+
+bool OnStackedFileSystem(const std::string& folder) {
+  struct statfs fs {};
+  if (statfs(folder.c_str(), &fs) != 0) return true;  // cannot tell: assume
+  return fs.f_type == kOverlayMagic || fs.f_type == kFuseMagic;
+}
+
 }  // namespace
+
+bool ShownTwiceByAStackedMount(const std::string& folder_a,
+                               const FileIdentity& a,
+                               const std::string& folder_b,
+                               const FileIdentity& b) {
+  if (a.device == b.device || a.inode != b.inode || a.size != b.size ||
+      a.mtime_ns != b.mtime_ns) {
+    return false;
+  }
+  return OnStackedFileSystem(folder_a) || OnStackedFileSystem(folder_b);
+}
 
 std::optional<FileIdentity> FreshIdentity(const std::string& host_path,
                                           int* err, bool* regular,

@@ -48,6 +48,18 @@ std::optional<FileIdentity> FreshIdentityOfOpen(int fd, int* err = nullptr);
 // change time out (a rename stamps it).
 bool SameFileAndContent(const FileIdentity& a, const FileIdentity& b);
 
+// Whether a file of `folder_a` with identity `a` and one of `folder_b` with
+// identity `b` are one file shown twice by a stacking file system (overlay,
+// FUSE) that passes the inode number of the file below through: same inode
+// number and content stamps, other devices, and one of the folders on such a
+// file system. An overlay's merged view of a lower file is the case the
+// move-aside test cannot tell: the move copies the file up and leaves the
+// lower one as it was.
+bool ShownTwiceByAStackedMount(const std::string& folder_a,
+                               const FileIdentity& a,
+                               const std::string& folder_b,
+                               const FileIdentity& b);
+
 // The attributes an attribute reset changes (the permission bits and the
 // user.DOSATTRIB extended attribute), as they were before it, to be put
 // back when the reset does not end in an erasure, or on the other links of

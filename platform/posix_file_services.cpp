@@ -397,7 +397,9 @@ class PosixFileServices final : public FileServices {
     Target k;
     code = Locate(keep_path, k, kNamesFile);
     if (code != 0 || k.is_root || k.is_nul) throw IOError(dos::kAccessDenied);
-    if (keep.device == expected.device && keep.inode == expected.inode) {
+    if ((keep.device == expected.device && keep.inode == expected.inode) ||
+        ShownTwiceByAStackedMount(t.parent_host, expected, k.parent_host,
+                                  keep)) {
       throw IOError(dos::kAccessDenied);  // one file under both paths
     }
     int err = 0;

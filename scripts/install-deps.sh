@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev libxxhash-dev
   fonts-ipafont-gothic
   xvfb xauth desktop-file-utils
+  bindfs
   clang-14 libclang-rt-14-dev
 )
 

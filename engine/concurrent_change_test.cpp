@@ -1,0 +1,183 @@
+// Another program changes a file of a pair while the run handles it: after
+// the open, between two blocks of the comparison, or between the comparison
+// and the erase. Whatever the change, the run erases nothing that was not
+// compared as it now is, and goes on with the next file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/sweep_run.h"
+#include "engine/testing/sweep_harness.h"
+#include "platform/cp932.h"
+
+namespace dupereap {
+namespace {
+
+using testing::FileOp;
+using testing::SweepHarness;
+using Lines = std::vector<std::string>;
+
+constexpr size_t kBlock = 32768;
+const char kRef[] = "c:\\ref\\A";
+const char kSweep[] = "c:\\sweep\\A";
+
+std::string Same(const std::string& ref, const std::string& sweep) {
+  return ref + "と" + sweep + "は同じファイルです";
+}
+std::string Erased(const std::string& path) { return path + "を削除しました"; }
+std::string NotErased(const std::string& path) {
+  return path + "を削除できませんでした";
+}
+const Lines kOpening = {"処理を開始します", "比較元ファイル検索中",
+                        "比較元2件検索しました", "削除対象ファイル検索中",
+                        "削除対象2件検索しました"};
+
+std::string ReadHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Append(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
+}
+
+void WriteAt(const std::string& path, off_t offset, char byte) {
+  const int fd = open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, &byte, 1, offset), 1);
+  close(fd);
+}
+
+// Saves a new version as editors do: a new file renamed over the old one.
+void SaveNewVersion(const std::string& path, const std::string& bytes) {
+  const std::string temp = path + ".new";
+  std::ofstream(temp, std::ios::binary) << bytes;
+  ASSERT_EQ(std::rename(temp.c_str(), path.c_str()), 0);
+}
+
+// Stamps the file an hour back, so that a change made during the run
+// shows in its modification time whatever the clock's tick.
+void Age(const std::string& path) {
+  struct timespec times[2];
+  clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= 3600;
+  times[1] = times[0];
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+struct Case {
+  const char* name;
+  FileOp op;         // the moment: just before this call...
+  const char* path;  // ...on this path...
+  int nth;           // ...the nth time (after it, for an open)
+  bool after;
+  // The change, given the host paths of the reference and the sweep file.
+  std::function<void(const std::string& ref, const std::string& sweep)> change;
+  bool compared_same;  // the comparison still proved the pair the same
+};
+
+TEST(ConcurrentChangeTest, ChangeDuringTheRunMakesItSkipTheFileNeverLoseIt) {
+  // Whole blocks: both files end with a full block, so that only a test of
+  // both ends tells a file grown or shortened at its end.
+  const std::string content(3 * kBlock, 'x');
+  const Case cases[] = {
+      {"sweep file appended to after its open", FileOp::kOpenRead, kSweep, 1,
+       true, [](auto&, auto& sweep) { Append(sweep, "more"); }, false},
+      {"sweep file appended to before its last block", FileOp::kBlockRead,
+       kSweep, 3, false, [](auto&, auto& sweep) { Append(sweep, "more"); },
+       false},
+      {"sweep file written in place between two blocks", FileOp::kBlockRead,
+       kSweep, 2, false,
+       [](auto&, auto& sweep) { WriteAt(sweep, 10, 'y'); }, false},
+      {"sweep file written in place, same byte, between two blocks",
+       FileOp::kBlockRead, kSweep, 2, false,
+       [](auto&, auto& sweep) { WriteAt(sweep, 10, 'x'); }, false},
+      {"reference shortened between two blocks", FileOp::kEof, kRef, 2,
+       false,
+       [](auto& ref, auto&) { ASSERT_EQ(truncate(ref.c_str(), kBlock), 0); },
+       false},
+      {"reference grown between two blocks", FileOp::kBlockRead, kRef, 2,
+       false, [](auto& ref, auto&) { Append(ref, "tail"); }, false},
+      {"new version saved over the sweep file after the comparison",
+       FileOp::kErase, kSweep, 1, false,
+       [&](auto&, auto& sweep) { SaveNewVersion(sweep, "new version"); }, true},
+      {"same bytes saved over the sweep file after the comparison",
+       FileOp::kErase, kSweep, 1, false,
+       [&](auto&, auto& sweep) { SaveNewVersion(sweep, content); }, true},
+      {"sweep file written in place after the comparison", FileOp::kErase,
+       kSweep, 1, false,
+       [](auto&, auto& sweep) { WriteAt(sweep, 10, 'y'); }, true},
+      {"reference deleted after the comparison", FileOp::kErase, kSweep, 1,
+       false, [](auto& ref, auto&) { ASSERT_EQ(unlink(ref.c_str()), 0); },
+       true},
+      {"reference rewritten after the comparison", FileOp::kErase, kSweep, 1,
+       false, [](auto& ref, auto&) { WriteAt(ref, 10, 'y'); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SweepHarness h;
+    const std::string ref = h.drives.WriteFile('c', "ref/A", content);
+    const std::string sweep = h.drives.WriteFile('c', "sweep/A", content);
+    // A second pair, of another size, shows that the run goes on.
+    h.drives.WriteFile('c', "ref/B", "bb");
+    h.drives.WriteFile('c', "sweep/B", "bb");
+    Age(ref);
+    Age(sweep);
+    auto change = [&] { c.change(ref, sweep); };
+    if (c.after) {
+      h.files.After(c.op, c.path, c.nth, change);
+    } else {
+      h.files.Before(c.op, c.path, c.nth, change);
+    }
+    h.ShowFolders("c:\\ref", "c:\\sweep");
+    const std::string sweep_before = ReadHostFile(sweep);
+    h.button.Click();
+
+    Lines expected = kOpening;
+    if (c.compared_same) {
+      expected.push_back(Same(kRef, kSweep));
+      expected.push_back(NotErased(kSweep));
+    }
+    expected.push_back(Same("c:\\ref\\B", "c:\\sweep\\B"));
+    expected.push_back(Erased("c:\\sweep\\B"));
+    expected.push_back("終了しました");
+    EXPECT_EQ(h.Utf8Lines(), expected);
+    // The sweep file is where it was, as the other program left it, and
+    // nothing else is left in its folder.
+    EXPECT_TRUE(h.HostExists('c', "sweep/A"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(
+                                h.drives.HostPath('c', "sweep")),
+                            {}),
+              1);
+    EXPECT_FALSE(h.HostExists('c', "sweep/B"));
+  }
+}
+
+// The run sees, in the folder views, what the other program did: the new
+// version is listed under its name, and a second run compares it afresh.
+TEST(ConcurrentChangeTest, NewVersionSavedDuringTheRunIsComparedByTheNextRun) {
+  SweepHarness h;
+  const std::string ref = h.drives.WriteFile('c', "ref/A", "same");
+  const std::string sweep = h.drives.WriteFile('c', "sweep/A", "same");
+  h.files.Before(FileOp::kErase, kSweep, 1,
+                 [&] { SaveNewVersion(sweep, "same"); });
+  h.ShowFolders("c:\\ref", "c:\\sweep");
+  h.button.Click();
+  ASSERT_TRUE(h.HostExists('c', "sweep/A"));
+  h.button.Click();
+  EXPECT_FALSE(h.HostExists('c', "sweep/A"));
+  EXPECT_EQ(h.Utf8Lines().back(), "終了しました");
+  EXPECT_EQ(h.Utf8Lines()[h.Utf8Lines().size() - 2], Erased(kSweep));
+}
+
+}  // namespace
+}  // namespace dupereap
