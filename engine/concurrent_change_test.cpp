@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/content_digest.h"
 #include "engine/sweep_run.h"
 #include "engine/testing/sweep_harness.h"
 #include "platform/cp932.h"
@@ -177,6 +178,20 @@ TEST(ConcurrentChangeTest, NewVersionSavedDuringTheRunIsComparedByTheNextRun) {
   EXPECT_FALSE(h.HostExists('c', "sweep/A"));
   EXPECT_EQ(h.Utf8Lines().back(), "終了しました");
   EXPECT_EQ(h.Utf8Lines()[h.Utf8Lines().size() - 2], Erased(kSweep));
+}
+
+// A digest stands in for the bytes only when the file did not change while
+// it was read: half of the old bytes and half of the new are no digest.
+TEST(ConcurrentChangeTest, FileChangedWhileDigestedHasNoDigest) {
+  SweepHarness h;
+  const std::string path =
+      h.drives.WriteFile('c', "ref/A", std::string(3 * kBlock, 'x'));
+  Age(path);
+  ASSERT_TRUE(DigestFile(h.files, h.yielder, kRef, DigestSpan::kWholeFile));
+  h.files.Before(FileOp::kBlockRead, kRef, h.files.Calls(FileOp::kBlockRead, kRef) + 2,
+                 [&] { WriteAt(path, 0, 'x'); });
+  EXPECT_FALSE(DigestFile(h.files, h.yielder, kRef, DigestSpan::kWholeFile));
+  EXPECT_TRUE(DigestFile(h.files, h.yielder, kRef, DigestSpan::kWholeFile));
 }
 
 }  // namespace

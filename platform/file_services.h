@@ -152,7 +152,8 @@ class FileServices {
 
   // The DOS form of an absolute host path ("C:\home\user", names as listed),
   // or nothing when some name on its way is left out of the view or no drive
-  // holds it.
+  // holds it. Raises IOError when a folder on the way cannot be read (4 too
+  // many open files, 5 refused): that is no proof of a name left out.
   virtual std::optional<std::string> DosPathOfHost(
       const std::string& host_path) = 0;
 };

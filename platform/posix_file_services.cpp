@@ -525,7 +525,7 @@ class PosixFileServices final : public FileServices {
     if (best == 0) return std::nullopt;
     std::optional<std::vector<std::string>> names = NamesBelowRoot(
         best, std::vector<std::string>(parts->begin() + best_len, parts->end()),
-        false);
+        false, /*raise_read_errors=*/true);
     if (!names) return std::nullopt;
     return DosPathText(best, *names);
   }
@@ -857,16 +857,23 @@ class PosixFileServices final : public FileServices {
 
   std::optional<std::vector<std::string>> NamesBelowRoot(
       char letter, const std::vector<std::string>& host_names,
-      bool folder_only) {
+      bool folder_only, bool raise_read_errors = false) {
     cache_.CatchUp();
     std::string host = drives_[letter].root;
     std::vector<std::string> names;
     struct stat listed_as {};
     for (size_t i = 0; i < host_names.size(); ++i) {
       std::shared_ptr<const FolderListing> listing;
-      if (ListingOf(host, i == 0, listing, i == 0 ? nullptr : &listed_as) !=
-          0) {
-        return std::nullopt;
+      const int code =
+          ListingOf(host, i == 0, listing, i == 0 ? nullptr : &listed_as);
+      if (code != 0) {
+        // A folder that went or is not ready has no DOS form; one that could
+        // not be read (too many open files, access refused) says so.
+        if (code == dos::kPathNotFound || code == dos::kFileNotFound ||
+            code == dos::kNotReady || !raise_read_errors) {
+          return std::nullopt;
+        }
+        throw IOError(code);
       }
       const ListedEntry* e = listing->FindHost(host_names[i]);
       bool last = i + 1 == host_names.size();
