@@ -130,4 +130,10 @@ std::string ToUtf8ForDisplay(std::string_view cp932) {
   return out;
 }
 
+bool OpenCp932Conversions() {
+  const iconv_t failed = reinterpret_cast<iconv_t>(-1);
+  return Descriptor("UTF-8", "CP932") != failed &&
+         Descriptor("CP932", "UTF-8") != failed;
+}
+
 }  // namespace dupereap

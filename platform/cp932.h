@@ -24,4 +24,10 @@ std::string Sjis(std::string_view utf8_literal);
 // UTF-8 for display: bytes that do not convert become U+FFFD. Never fails.
 std::string ToUtf8ForDisplay(std::string_view cp932);
 
+// Opens the conversions of the calling thread ahead of their first use:
+// iconv opens files to load its tables, and an error message (too many open
+// files, say) must still convert when no file descriptor is left. False when
+// they cannot be opened.
+bool OpenCp932Conversions();
+
 }  // namespace dupereap

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,25 +42,63 @@ std::string ReadAll(int fd) {
   return text;
 }
 
+// `text` split at line ends; a last line without its end is left out, as a
+// reader of whole lines never sees it.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+// Where the tool's standard output goes, when not to a pipe read to its end.
+struct StdoutSetup {
+  // This file takes it instead of the pipe.
+  const char* path = nullptr;
+  // The pipe's read end is closed before the tool starts: no reader at all.
+  bool reader_gone = false;
+  // The pipe's capacity in bytes, when not the system's default.
+  int pipe_capacity = 0;
+  // The tool's limit of open files, when not the test's own.
+  int max_open_files = 0;
+};
+
 // Runs the tool with `args`; `before_read` runs with the child's pid and
-// the read end of its standard output once it is started. `stdout_path`, when
-// given, takes its standard output instead of the pipe.
+// the read end of its standard output once it is started (and may close it,
+// leaving -1).
 Outcome RunCli(const std::vector<std::string>& args,
-               const std::function<void(pid_t, int)>& before_read = {},
-               const char* stdout_path = nullptr) {
+               const std::function<void(pid_t, int&)>& before_read = {},
+               const StdoutSetup& setup = {}) {
   int out_pipe[2], err_pipe[2];
   EXPECT_EQ(pipe(out_pipe), 0);
   EXPECT_EQ(pipe(err_pipe), 0);
+  if (setup.pipe_capacity > 0) {
+    EXPECT_EQ(fcntl(out_pipe[0], F_SETPIPE_SZ, setup.pipe_capacity),
+              setup.pipe_capacity);
+  }
+  if (setup.reader_gone) {
+    close(out_pipe[0]);
+    out_pipe[0] = -1;
+  }
   const pid_t pid = fork();
   if (pid == 0) {
-    if (stdout_path != nullptr) {
-      const int fd = open(stdout_path, O_WRONLY);
+    if (setup.path != nullptr) {
+      const int fd = open(setup.path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(fd, out_pipe[1]);
     }
     dup2(out_pipe[1], STDOUT_FILENO);
     dup2(err_pipe[1], STDERR_FILENO);
-    close(out_pipe[0]);
+    if (out_pipe[0] >= 0) close(out_pipe[0]);
     close(err_pipe[0]);
+    if (setup.max_open_files > 0) {
+      for (int fd = 3; fd < 1024; ++fd) close(fd);
+      const rlimit limit{static_cast<rlim_t>(setup.max_open_files),
+                         static_cast<rlim_t>(setup.max_open_files)};
+      setrlimit(RLIMIT_NOFILE, &limit);
+    }
     std::vector<char*> argv;
     std::string program = DUPEREAP_CLI;
     argv.push_back(program.data());
@@ -70,17 +110,17 @@ Outcome RunCli(const std::vector<std::string>& args,
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
-  if (before_read) before_read(pid, out_pipe[0]);
+  int out = out_pipe[0];
+  if (before_read && out >= 0) before_read(pid, out);
   Outcome o;
   std::thread err_reader([&] { o.err = ReadAll(err_pipe[0]); });
-  o.out = ReadAll(out_pipe[0]);
+  if (out >= 0) o.out = ReadAll(out);
   err_reader.join();
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
   o.status =
       WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  std::istringstream in(o.out);
-  for (std::string line; std::getline(in, line);) o.lines.push_back(line);
+  o.lines = Lines(o.out);
   return o;
 }
 
@@ -125,27 +165,41 @@ class CliTest : public ::testing::Test {
 };
 
 TEST_F(CliTest, CompletedRunErasesDuplicatesAndPrintsTheLog) {
-  const fs::path ref = Dir("ref"), sweep = Dir("sweep");
-  Write("ref/A.TXT", "same bytes");
-  Write("sweep/A.TXT", "same bytes");
-  Write("sweep/B.TXT", "other bytes");
-  Outcome o = RunCli({ref.string(), sweep.string()});
-  EXPECT_EQ(o.status, 0) << o.err;
-  const std::vector<std::string> expected = {
-      "処理を開始します",
-      "比較元ファイル検索中",
-      "比較元1件検索しました",
-      "削除対象ファイル検索中",
-      "削除対象2件検索しました",
-      Dos(ref) + "\\A.TXTと" + Dos(sweep) + "\\A.TXTは同じファイルです",
-      Dos(sweep) + "\\A.TXTを削除しました",
-      "終了しました",
-  };
-  EXPECT_EQ(o.lines, expected);
-  EXPECT_EQ(o.err, "");  // not a terminal: no progress line
-  EXPECT_FALSE(fs::exists(sweep / "A.TXT"));
-  EXPECT_TRUE(fs::exists(sweep / "B.TXT"));
-  EXPECT_TRUE(fs::exists(ref / "A.TXT"));
+  // To a pipe and to a regular file: the buffering differs, the log does not.
+  for (const bool to_file : {false, true}) {
+    SCOPED_TRACE(to_file ? "to a file" : "to a pipe");
+    TearDown();
+    SetUp();
+    const fs::path ref = Dir("ref"), sweep = Dir("sweep");
+    Write("ref/A.TXT", "same bytes");
+    Write("sweep/A.TXT", "same bytes");
+    Write("sweep/B.TXT", "other bytes");
+    const fs::path log_file = root_ / "log.txt";
+    StdoutSetup setup;
+    if (to_file) setup.path = log_file.c_str();
+    Outcome o = RunCli({ref.string(), sweep.string()}, {}, setup);
+    EXPECT_EQ(o.status, 0) << o.err;
+    if (to_file) {
+      EXPECT_EQ(o.out, "");
+      std::ifstream in(log_file, std::ios::binary);
+      o.lines = Lines(std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    const std::vector<std::string> expected = {
+        "処理を開始します",
+        "比較元ファイル検索中",
+        "比較元1件検索しました",
+        "削除対象ファイル検索中",
+        "削除対象2件検索しました",
+        Dos(ref) + "\\A.TXTと" + Dos(sweep) + "\\A.TXTは同じファイルです",
+        Dos(sweep) + "\\A.TXTを削除しました",
+        "終了しました",
+    };
+    EXPECT_EQ(o.lines, expected);
+    EXPECT_EQ(o.err, "");  // not a terminal: no progress line
+    EXPECT_FALSE(fs::exists(sweep / "A.TXT"));
+    EXPECT_TRUE(fs::exists(sweep / "B.TXT"));
+    EXPECT_TRUE(fs::exists(ref / "A.TXT"));
+  }
 }
 
 TEST_F(CliTest, RelativeFoldersAreResolvedFromTheWorkingDirectory) {
@@ -238,16 +292,114 @@ TEST_F(CliTest, FolderWithoutDosFormIsRefused) {
   EXPECT_TRUE(fs::exists(odd / "A"));
 }
 
-TEST_F(CliTest, ErrorThatBreaksTheRunOffGoesToStandardErrorWithStatusOne) {
-  // Standard output on a full disk: the run's first plain append fails, as
-  // a full log pane does, and the error box's text goes to standard error.
-  const fs::path ref = Dir("ref"), sweep = Dir("sweep");
-  Write("ref/A", "same");
-  fs::path dup = Write("sweep/A", "same");
-  Outcome o = RunCli({"--", ref.string(), sweep.string()}, {}, "/dev/full");
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "行を挿入できません。\n");
-  EXPECT_TRUE(fs::exists(dup));
+TEST_F(CliTest, LostStandardOutputStopsTheRunBeforeItsNextErasure) {
+  // Every erasure must be told to the log's reader before the next one
+  // starts; once the output refuses a write the run erases nothing more.
+  constexpr int kFiles = 200;
+  struct Case {
+    const char* name;
+    StdoutSetup setup;
+    // The reader takes what it can and goes away while the run is under way.
+    bool reader_leaves_mid_run;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"no reader from the start", {.reader_gone = true}, false, "Broken pipe"},
+      {"a full disk", {.path = "/dev/full"}, false, "No space left on device"},
+      // One page of pipe: the tool blocks on its log with most of the sweep
+      // ahead of it.
+      {"the reader leaves", {.pipe_capacity = 4096}, true, "Broken pipe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    const fs::path ref = Dir("ref"), sweep = Dir("sweep");
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string name = "F" + std::to_string(i);
+      Write("ref/" + name, "contents of " + name);
+      Write("sweep/" + name, "contents of " + name);
+    }
+    std::string received;
+    std::function<void(pid_t, int&)> reader;
+    if (c.reader_leaves_mid_run) {
+      reader = [&received](pid_t pid, int& out) {
+        // Waits until the log has half filled the pipe, then holds the tool
+        // still while taking every byte it has written and closing: what
+        // the reader got is then exactly what reached it.
+        // A tool that holds its lines back may never get there: the reader
+        // then leaves all the same, after a while.
+        const int capacity = fcntl(out, F_GETPIPE_SZ);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        int available = 0;
+        while (ioctl(out, FIONREAD, &available) == 0 &&
+               available < capacity / 2 &&
+               std::chrono::steady_clock::now() < deadline) {
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        EXPECT_GE(available, capacity / 2) << "the log never reached the pipe";
+        kill(pid, SIGSTOP);
+        int wstatus = 0;
+        ASSERT_EQ(waitpid(pid, &wstatus, WUNTRACED), pid);
+        ASSERT_TRUE(WIFSTOPPED(wstatus));
+        fcntl(out, F_SETFL, fcntl(out, F_GETFL) | O_NONBLOCK);
+        char buffer[4096];
+        for (ssize_t n; (n = read(out, buffer, sizeof buffer)) > 0;) {
+          received.append(buffer, static_cast<size_t>(n));
+        }
+        close(out);
+        out = -1;
+        kill(pid, SIGCONT);
+      };
+    }
+    Outcome o = RunCli({ref.string(), sweep.string()}, reader, c.setup);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, std::string("dupereap-cli: standard output cannot be "
+                                 "written (") +
+                         c.cause +
+                         "): the run was stopped before its next erasure\n");
+
+    const std::vector<std::string> lines = Lines(received);
+    std::set<std::string> told_erased;
+    std::string last_pair;
+    for (const std::string& line : lines) {
+      const std::string erased = "を削除しました", pair = "は同じファイルです";
+      if (line.ends_with(erased)) {
+        told_erased.insert(line.substr(0, line.size() - erased.size()));
+      } else if (line.ends_with(pair)) {
+        last_pair = line;
+      }
+    }
+    size_t erased = 0;
+    std::vector<std::string> erased_untold;
+    for (int i = 0; i < kFiles; ++i) {
+      const fs::path file = sweep / ("F" + std::to_string(i));
+      const std::string dos = Dos(file);
+      const bool told = told_erased.count(dos) > 0;
+      EXPECT_TRUE(fs::exists(ref / file.filename()));
+      if (fs::exists(file)) {
+        EXPECT_FALSE(told) << dos;
+        continue;
+      }
+      ++erased;
+      // Erased and not told is allowed only for the last pair the reader
+      // saw: its erasure line was still on its way when the pipe closed.
+      if (!told && !last_pair.ends_with(dos + "は同じファイルです")) {
+        erased_untold.push_back(dos);
+      }
+    }
+    EXPECT_TRUE(erased_untold.empty())
+        << erased_untold.size() << " files erased after the log was lost, "
+        << "such as " << erased_untold.front();
+    if (c.reader_leaves_mid_run) {
+      EXPECT_GT(erased, 0u);
+      EXPECT_LT(erased, static_cast<size_t>(kFiles) / 2);
+      EXPECT_LE(erased, told_erased.size() + 1);
+    } else {
+      EXPECT_EQ(erased, 0u);
+    }
+  }
 }
 
 TEST_F(CliTest, InterruptIsTheStopRequest) {
@@ -261,7 +413,7 @@ TEST_F(CliTest, InterruptIsTheStopRequest) {
     Write("ref/" + name, std::string(static_cast<size_t>(i + 1), 'x'));
     Write("sweep/" + name, std::string(static_cast<size_t>(i + 1), 'x'));
   }
-  Outcome o = RunCli({ref.string(), sweep.string()}, [](pid_t pid, int out) {
+  Outcome o = RunCli({ref.string(), sweep.string()}, [](pid_t pid, int& out) {
     const int capacity = fcntl(out, F_GETPIPE_SZ);
     for (int waiting = 0;; ++waiting) {
       int available = 0;
@@ -294,6 +446,27 @@ TEST_F(CliTest, HelpAndVersion) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out,
             std::string("dupereap-cli ") + DUPEREAP_VERSION + "\n");
+}
+
+// Short of file descriptors, the tool says so, whichever step runs out
+// first: never "no DOS form" for a folder it could not read, never a crash.
+TEST_F(CliTest, FewFileDescriptorsAreReportedAsSuch) {
+  Write("ref/a/b/one", "same");
+  for (int limit = 4; limit <= 9; ++limit) {
+    SCOPED_TRACE("open files at most " + std::to_string(limit));
+    Write("sweep/a/b/one", "same");
+    StdoutSetup setup;
+    setup.max_open_files = limit;
+    const Outcome o = RunCli({Dir("ref"), Dir("sweep")}, {}, setup);
+    EXPECT_TRUE(o.status == 0 || o.status == 1 || o.status == 2)
+        << o.status << ": " << o.err;
+    EXPECT_EQ(o.err.find("no DOS form"), std::string::npos) << o.err;
+    if (o.status != 0) {
+      EXPECT_NE(o.err.find("オープンしたファイルが多すぎます"),
+                std::string::npos)
+          << o.err;
+    }
+  }
 }
 
 }  // namespace

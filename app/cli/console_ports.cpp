@@ -1,5 +1,6 @@
 #include "app/cli/console_ports.h"
 
+#include <cerrno>
 #include <csignal>
 
 #include "platform/cp932.h"
@@ -20,23 +21,46 @@ std::string Utf8Line(const std::string& sjis) {
 
 }  // namespace
 
-void StreamLog::PlainAppend(const std::string& line) {
+StreamLog::Refusal::Refusal() : Error(Sjis("行を挿入できません")) {}
+
+void StreamLog::Fail(int error_number) {
+  if (failed_) return;
+  failed_ = true;
+  // A short write that left errno alone still failed: EIO names it.
+  failure_errno_ = error_number != 0 ? error_number : EIO;
+}
+
+bool StreamLog::Write(const std::string& line, bool flush) {
+  if (failed_) return false;
   if (before_write_) before_write_();
   const std::string text = Utf8Line(line) + "\n";
+  errno = 0;
   if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() ||
-      std::fflush(out_) != 0) {
-    throw Error(Sjis("行を挿入できません"));
+      (flush && std::fflush(out_) != 0)) {
+    Fail(errno);
+    return false;
   }
+  return true;
+}
+
+void StreamLog::PlainAppend(const std::string& line) {
+  if (!Write(line, /*flush=*/true)) throw Refusal();
 }
 
 void StreamLog::GuardedAppend(const std::string& line) {
-  try {
-    PlainAppend(line);
-  } catch (...) {
-    // Standard output cannot be emptied; the refused line is lost, as a
-    // full pane loses it, and the run goes on.
-    std::clearerr(out_);
+  // A refused line is lost, as a full pane loses its lines; the Deliver
+  // before the next change on disk then stops the run.
+  Write(line, /*flush=*/false);
+}
+
+bool StreamLog::Deliver() {
+  if (failed_) return false;
+  errno = 0;
+  if (std::fflush(out_) != 0) {
+    Fail(errno);
+    return false;
   }
+  return true;
 }
 
 ProgressLineGauge::~ProgressLineGauge() { Clear(); }
@@ -104,7 +128,12 @@ bool TakeInterrupt() {
 }
 
 void InterruptYielder::Yield() {
-  if (TakeInterrupt() && click_) click_();
+  bool click = TakeInterrupt();
+  if (log_ != nullptr && log_->Failed() && !log_failure_taken_) {
+    log_failure_taken_ = true;
+    click = true;
+  }
+  if (click && click_) click_();
 }
 
 }  // namespace dupereap::cli

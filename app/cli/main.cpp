@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -30,6 +32,14 @@ constexpr int kBrokenOff = 1;
 constexpr int kMisuse = 2;
 constexpr int kStopped = 130;
 
+// Says on standard error that the log could not be written, with the cause
+// and what became of the run.
+void OutputLost(int error_number, const char* outcome) {
+  std::fprintf(stderr,
+               "dupereap-cli: standard output cannot be written (%s): %s\n",
+               std::strerror(error_number), outcome);
+}
+
 int Misuse(const std::string& message) {
   std::fprintf(stderr, "dupereap-cli: %s\n", message.c_str());
   std::fprintf(stderr, "Try 'dupereap-cli --help' for more information.\n");
@@ -53,13 +63,16 @@ bool ShowFolder(FileServices& files, FolderListModel& view,
     error = what + " is not a folder: " + given;
     return false;
   }
-  std::optional<std::string> dos = files.DosPathOfHost(resolved);
-  if (!dos) {
-    error = what +
-            " folder has no DOS form (a name on its way is left out): " + given;
-    return false;
-  }
   try {
+    // Raises when a folder on the way cannot be read (too many open files,
+    // access refused): that cause is the one to tell, not a name left out.
+    std::optional<std::string> dos = files.DosPathOfHost(resolved);
+    if (!dos) {
+      error = what +
+              " folder has no DOS form (a name on its way is left out): " +
+              given;
+      return false;
+    }
     view.MoveTo(*dos);
   } catch (const std::exception& e) {
     error = what + " folder cannot be opened: " + given + ": " +
@@ -86,32 +99,49 @@ int Run(const CliArguments& args) {
   CliButton button;
   FixedOptions options(args);
   SweepRun* run_ptr = nullptr;
-  InterruptYielder yielder([&] {
-    if (button.Handler() == ClickHandler::kStop) {
-      run_ptr->Button1Click2();
-    } else {
-      run_ptr->Button1Click();  // ignored while the run is in progress
-    }
-  });
+  InterruptYielder yielder(
+      [&] {
+        if (button.Handler() == ClickHandler::kStop) {
+          run_ptr->Button1Click2();
+        } else {
+          run_ptr->Button1Click();  // ignored while the run is in progress
+        }
+      },
+      &log);
   FileInventory reference;
   FileInventory sweep;
   SweepRun run(SweepPorts{log, gauge, button, options, reference_view,
                           sweep_view, yielder, *files, reference, sweep});
   run_ptr = &run;
 
-  std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a log that is full
+  // A closed pipe is a failed write, not the end of the program: the run
+  // stops before its next erasure and says why.
+  std::signal(SIGPIPE, SIG_IGN);
   InstallInterruptHandler();
   try {
     run.Button1Click();
   } catch (const std::exception& e) {
     gauge.Clear();
     std::fflush(stdout);
-    // As the error box shows it: the message followed by "。".
-    const std::string text = ExceptionMessage(e) + Sjis("。");
-    std::fprintf(stderr, "%s\n", ToUtf8ForDisplay(text).c_str());
+    // The log's own refusal says nothing more than the lost output does.
+    if (dynamic_cast<const StreamLog::Refusal*>(&e) == nullptr) {
+      // As the error box shows it: the message followed by "。".
+      const std::string text = ExceptionMessage(e) + Sjis("。");
+      std::fprintf(stderr, "%s\n", ToUtf8ForDisplay(text).c_str());
+    }
+    if (log.Failed()) {
+      OutputLost(log.FailureErrno(),
+                 "the run was stopped before its next erasure");
+    }
     return kBrokenOff;
   }
   gauge.Clear();
+  // The end line was flushed, but a log that ends short is not a completed
+  // run: the last look at standard output decides.
+  if (!log.Deliver()) {
+    OutputLost(log.FailureErrno(), "the end of the log is lost");
+    return kBrokenOff;
+  }
   return run.StopFlag() == 1 ? kStopped : kCompleted;
 }
 
@@ -131,6 +161,12 @@ int main(int argc, char** argv) {
   if (args->version) {
     std::printf("dupereap-cli %s\n", DUPEREAP_VERSION);
     return kCompleted;
+  }
+  if (!dupereap::OpenCp932Conversions()) {
+    std::fprintf(stderr, "dupereap-cli: the CP932 conversion cannot be "
+                         "loaded (iconv): %s\n",
+                 std::strerror(errno));
+    return kBrokenOff;
   }
   try {
     return Run(*args);
