@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/file_services.h"
+#include "dos/file_services.h"
 
 namespace dupereap::bench {
 

@@ -20,8 +20,8 @@
 #include "engine/files_identical.h"
 #include "engine/sweep_run.h"
 #include "engine/testing/fake_ports.h"
-#include "platform/folder_view.h"
-#include "platform/testing/temp_drives.h"
+#include "folders/folder_view.h"
+#include "dos/testing/temp_drives.h"
 
 namespace dupereap::bench {
 namespace {
@@ -89,7 +89,7 @@ RunFigures RunSweep(const TempDrives& drives, const std::string& reference,
   auto comparer = std::make_unique<NotingComparer>(files, yielder);
   NotingComparer* noting = comparer.get();
   run.SetContentComparer(std::move(comparer));
-  run.Button1Click();
+  run.Run();
 
   RunFigures f;
   f.sweep_files = sweep_inv.RowCount() - 1;

@@ -16,7 +16,7 @@
 #include "engine/digest_candidate_search.h"
 #include "engine/sweep_run.h"
 #include "engine/testing/sweep_harness.h"
-#include "platform/dos_error.h"
+#include "dos/dos_error.h"
 
 namespace dupereap {
 namespace {

@@ -18,7 +18,7 @@
 #include "engine/content_digest.h"
 #include "engine/sweep_run.h"
 #include "engine/testing/sweep_harness.h"
-#include "platform/cp932.h"
+#include "text/cp932.h"
 
 namespace dupereap {
 namespace {

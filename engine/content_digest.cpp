@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "engine/files_identical.h"
-#include "platform/dos_error.h"
+#include "dos/dos_error.h"
 
 namespace dupereap {
 

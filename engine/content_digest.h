@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/run_ports.h"
-#include "platform/file_services.h"
+#include "dos/file_services.h"
 
 namespace dupereap {
 

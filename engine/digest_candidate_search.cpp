@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "engine/files_identical.h"
-#include "platform/sjis_text.h"
+#include "text/sjis_text.h"
 
 namespace dupereap {
 

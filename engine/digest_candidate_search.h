@@ -29,7 +29,7 @@
 #include "engine/candidate_search.h"
 #include "engine/content_digest.h"
 #include "engine/run_ports.h"
-#include "platform/file_services.h"
+#include "dos/file_services.h"
 
 namespace dupereap {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/file_services.h"
+#include "dos/file_services.h"
 
 namespace dupereap {
 

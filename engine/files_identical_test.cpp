@@ -7,7 +7,7 @@
 
 #include "engine/testing/fake_ports.h"
 #include "engine/testing/sweep_harness.h"
-#include "platform/dos_error.h"
+#include "dos/dos_error.h"
 
 namespace dupereap {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/sjis_text.h"
+#include "text/sjis_text.h"
 
 namespace dupereap {
 

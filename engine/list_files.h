@@ -6,7 +6,7 @@
 
 #include "engine/file_inventory.h"
 #include "engine/run_ports.h"
-#include "platform/file_services.h"
+#include "dos/file_services.h"
 
 namespace dupereap {
 

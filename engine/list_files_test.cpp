@@ -11,8 +11,8 @@
 
 #include "engine/testing/fake_ports.h"
 #include "engine/testing/sweep_harness.h"
-#include "platform/cp932.h"
-#include "platform/dos_error.h"
+#include "text/cp932.h"
+#include "dos/dos_error.h"
 
 namespace dupereap {
 namespace {

@@ -1,6 +1,6 @@
 #include "engine/rm_empty_dir.h"
 
-#include "platform/sjis_text.h"
+#include "text/sjis_text.h"
 
 namespace dupereap {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_services.h"
-#include "platform/folder_view.h"
+#include "dos/file_services.h"
+#include "folders/folder_view.h"
 
 namespace dupereap {
 

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/testing/sweep_harness.h"
-#include "platform/cp932.h"
-#include "platform/dos_error.h"
-#include "platform/folder_view.h"
+#include "text/cp932.h"
+#include "dos/dos_error.h"
+#include "folders/folder_view.h"
 
 namespace dupereap {
 namespace {

@@ -1,7 +1,7 @@
 #include "engine/run_messages.h"
 
-#include "platform/cp932.h"
-#include "platform/sjis_text.h"
+#include "text/cp932.h"
+#include "text/sjis_text.h"
 
 namespace dupereap {
 

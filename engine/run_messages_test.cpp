@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp932.h"
+#include "text/cp932.h"
 
 namespace dupereap {
 namespace {

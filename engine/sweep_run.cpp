@@ -7,7 +7,7 @@
 #include "engine/list_files.h"
 #include "engine/rm_empty_dir.h"
 #include "engine/run_messages.h"
-#include "platform/sjis_text.h"
+#include "text/sjis_text.h"
 
 namespace dupereap {
 
@@ -20,7 +20,7 @@ constexpr int kSize = FileInventory::kSizeColumn;
 // no listed file has it, so the row never matches a size again.
 const char kMarkOfUse[] = "-1";
 
-// The stack depth of Button1Click calls, kept right on every way out.
+// The stack depth of Run calls, kept right on every way out.
 class InProgressScope {
  public:
   explicit InProgressScope(int& depth) : depth_(depth) { ++depth_; }
@@ -54,7 +54,7 @@ void SweepRun::SetContentComparer(std::unique_ptr<ContentComparer> comparer) {
   comparer_ = std::move(comparer);
 }
 
-void SweepRun::Button1Click() {
+void SweepRun::Run() {
   // A stopped run may still be inside a scan or a comparison, relying on the
   // inventories and its row positions: a start request then is ignored.
   if (InProgress()) return;
@@ -96,7 +96,7 @@ void SweepRun::Button1Click() {
   p.button.SetCaption(StartCaption());
 }
 
-void SweepRun::Button1Click2() {
+void SweepRun::RequestStop() {
   stop_flag_ = 1;
   ports_.log.PlainAppend(StopRequestedLine());
   ports_.button.SetClickHandler(ClickHandler::kStart);
@@ -130,7 +130,7 @@ void SweepRun::SweepRow(int64_t j) {
     // What has been logged reaches the reader before the disk changes: a
     // log that can no longer tell what is done stops the run first.
     if (!p.log.Deliver()) {
-      Button1Click2();
+      RequestStop();
       return;
     }
     if (p.options.IsChecked(RunOption::kForce) &&

@@ -9,8 +9,8 @@
 #include "engine/content_comparer.h"
 #include "engine/file_inventory.h"
 #include "engine/run_ports.h"
-#include "platform/file_services.h"
-#include "platform/folder_view.h"
+#include "dos/file_services.h"
+#include "folders/folder_view.h"
 
 namespace dupereap {
 
@@ -33,15 +33,17 @@ class SweepRun {
   explicit SweepRun(SweepPorts ports);
   ~SweepRun();
 
-  // Button1Click: the run. Errors it does not catch leave it (the caller
-  // shows them in the error box) and leave the button as it was then. A call
-  // that arrives while an earlier run is still in progress (inside one of its
+  // The run, from a press of the start button (the window's Button1Click)
+  // to "終了しました". Errors it does not catch leave it (the caller shows
+  // them in the error box) and leave the button as it was then. A call that
+  // arrives while an earlier run is still in progress (inside one of its
   // yields) does nothing.
-  void Button1Click();
-  // Button1Click2: the stop request.
-  void Button1Click2();
+  void Run();
+  // The stop request (the window's Button1Click2): sets the stop flag, logs
+  // it and gives the button back its start handler.
+  void RequestStop();
 
-  // True while a Button1Click is on the stack.
+  // True while a Run is on the stack.
   bool InProgress() const { return depth_ > 0; }
   uint8_t StopFlag() const { return stop_flag_; }
 

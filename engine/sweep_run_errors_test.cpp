@@ -9,8 +9,8 @@
 #include "engine/run_messages.h"
 #include "engine/sweep_run.h"
 #include "engine/testing/sweep_harness.h"
-#include "platform/cp932.h"
-#include "platform/dos_error.h"
+#include "text/cp932.h"
+#include "dos/dos_error.h"
 
 namespace dupereap {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/cp932.h"
+#include "text/cp932.h"
 
 namespace dupereap {
 namespace {

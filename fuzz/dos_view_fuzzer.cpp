@@ -32,11 +32,11 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/cp932.h"
-#include "platform/dos_error.h"
-#include "platform/file_services.h"
-#include "platform/posix_file_services.h"
-#include "platform/sjis_text.h"
+#include "text/cp932.h"
+#include "dos/dos_error.h"
+#include "dos/file_services.h"
+#include "dos/posix/posix_file_services.h"
+#include "text/sjis_text.h"
 
 namespace dupereap {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/sjis_text.h"
+#include "text/sjis_text.h"
 
 namespace dupereap {
 namespace {

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/vcl/main_icon.h"
+#include "ui/vcl/main_icon.h"
 
 namespace {
 

@@ -9,6 +9,10 @@ bash scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
+# No source includes a header of a layer it may not use (the builds below
+# enforce it too, through each target's include root).
+bash scripts/check-layers.sh
+
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-test
 passed=0

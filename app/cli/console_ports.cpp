@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/cp932.h"
-#include "platform/dos_error.h"
+#include "text/cp932.h"
+#include "dos/dos_error.h"
 
 namespace dupereap::cli {
 

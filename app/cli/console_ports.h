@@ -10,7 +10,7 @@
 
 #include "app/cli/cli_arguments.h"
 #include "engine/run_ports.h"
-#include "platform/dos_error.h"
+#include "dos/dos_error.h"
 
 namespace dupereap::cli {
 

@@ -19,10 +19,10 @@
 #include "app/cli/console_ports.h"
 #include "engine/file_inventory.h"
 #include "engine/sweep_run.h"
-#include "platform/cp932.h"
-#include "platform/dos_error.h"
-#include "platform/folder_view.h"
-#include "platform/posix_file_services.h"
+#include "text/cp932.h"
+#include "dos/dos_error.h"
+#include "folders/folder_view.h"
+#include "dos/posix/posix_file_services.h"
 
 namespace dupereap::cli {
 namespace {
@@ -102,9 +102,9 @@ int Run(const CliArguments& args) {
   InterruptYielder yielder(
       [&] {
         if (button.Handler() == ClickHandler::kStop) {
-          run_ptr->Button1Click2();
+          run_ptr->RequestStop();
         } else {
-          run_ptr->Button1Click();  // ignored while the run is in progress
+          run_ptr->Run();  // ignored while the run is in progress
         }
       },
       &log);
@@ -119,7 +119,7 @@ int Run(const CliArguments& args) {
   std::signal(SIGPIPE, SIG_IGN);
   InstallInterruptHandler();
   try {
-    run.Button1Click();
+    run.Run();
   } catch (const std::exception& e) {
     gauge.Clear();
     std::fflush(stdout);

@@ -2,7 +2,7 @@
 
 #include "app/window/window_run_ports.h"
 #include "engine/rm_empty_dir.h"
-#include "platform/cp932.h"
+#include "text/cp932.h"
 
 namespace dupereap {
 
@@ -34,8 +34,8 @@ TForm1::TForm1(FileServices& files)
       ports_(std::make_unique<WindowRunPorts>(*this)) {
   Form1 = this;
   run_ = std::make_unique<SweepRun>(SweepPorts{
-      Memo1, Gauge1, *ports_, *ports_, DirectoryListBox1, DirectoryListBox2,
-      *ports_, files_, StringGrid1.Inventory(), StringGrid2.Inventory()});
+      *ports_, *ports_, *ports_, *ports_, DirectoryListBox1, DirectoryListBox2,
+      *ports_, files_, ReferenceInventory, SweepInventory});
   SetDesignedState();
 }
 
@@ -127,9 +127,9 @@ void TForm1::SetDesignedState() {
   Memo1.OnChange = TNotifyEvent::Of(this, &TForm1::Memo1Change);
 }
 
-void TForm1::Button1Click(vcl::TObject* /*Sender*/) { run_->Button1Click(); }
+void TForm1::Button1Click(vcl::TObject* /*Sender*/) { run_->Run(); }
 
-void TForm1::Button1Click2(vcl::TObject* /*Sender*/) { run_->Button1Click2(); }
+void TForm1::Button1Click2(vcl::TObject* /*Sender*/) { run_->RequestStop(); }
 
 int TForm1::RmEmptyDir(const std::string& folder,
                        std::vector<std::string>& removed) {

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "engine/sweep_run.h"
-#include "platform/file_services.h"
-#include "platform/vcl/directory_list_box.h"
-#include "platform/vcl/drive_combo_box.h"
-#include "platform/vcl/form.h"
-#include "platform/vcl/gauge.h"
-#include "platform/vcl/memo.h"
-#include "platform/vcl/std_controls.h"
-#include "platform/vcl/string_grid.h"
+#include "dos/file_services.h"
+#include "ui/vcl/directory_list_box.h"
+#include "ui/vcl/drive_combo_box.h"
+#include "ui/vcl/form.h"
+#include "ui/vcl/gauge.h"
+#include "ui/vcl/memo.h"
+#include "ui/vcl/std_controls.h"
+#include "ui/vcl/string_grid.h"
 
 namespace dupereap {
 
@@ -68,6 +68,10 @@ class TForm1 : public vcl::TForm {
   vcl::TGauge Gauge1;
   vcl::TMemo Memo1;
   vcl::TCheckBox cbRmDir;
+
+  // The two inventories, held for StringGrid1 and StringGrid2.
+  FileInventory ReferenceInventory;
+  FileInventory SweepInventory;
 
  protected:
   // The minimum tracking size 360 x 320.

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/window/form1.h"
-#include "platform/testing/temp_drives.h"
-#include "platform/vcl/application.h"
-#include "platform/vcl/form.h"
+#include "dos/testing/temp_drives.h"
+#include "ui/vcl/application.h"
+#include "ui/vcl/form.h"
 
 namespace dupereap::testing {
 

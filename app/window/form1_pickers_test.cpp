@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "app/window/form1_fixture.h"
-#include "platform/cp932.h"
+#include "text/cp932.h"
 
 namespace dupereap::testing {
 namespace {

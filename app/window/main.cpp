@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "app/window/form1.h"
-#include "platform/cp932.h"
-#include "platform/posix_file_services.h"
-#include "platform/vcl/application.h"
-#include "platform/vcl/form.h"
+#include "text/cp932.h"
+#include "dos/posix/posix_file_services.h"
+#include "ui/vcl/application.h"
+#include "ui/vcl/form.h"
 
 int main(int argc, char** argv) {
   // Opened first: an error message must convert even when no file

@@ -1,9 +1,23 @@
 #include "app/window/window_run_ports.h"
 
 #include "app/window/form1.h"
-#include "platform/vcl/application.h"
+#include "ui/vcl/application.h"
 
 namespace dupereap {
+
+void WindowRunPorts::PlainAppend(const std::string& line) {
+  form_.Memo1.PlainAppend(line);
+}
+
+void WindowRunPorts::GuardedAppend(const std::string& line) {
+  form_.Memo1.GuardedAppend(line);
+}
+
+void WindowRunPorts::SetMaxValue(int64_t value) { form_.Gauge1.SetMaxValue(value); }
+
+void WindowRunPorts::SetProgress(int64_t value) { form_.Gauge1.SetProgress(value); }
+
+int64_t WindowRunPorts::MaxValue() const { return form_.Gauge1.MaxValue(); }
 
 void WindowRunPorts::SetCaption(const std::string& sjis_caption) {
   form_.Button1.SetCaption(sjis_caption);

@@ -1,6 +1,7 @@
 // The operations the sweep run needs of the window, supplied by Form1's
-// controls: Button1 as the start/stop button, the check boxes as options,
-// and the application's process-messages as the yield.
+// controls: Memo1 as the log, Gauge1 as the gauge, Button1 as the start/stop
+// button, the check boxes as options, and the application's
+// process-messages as the yield.
 #pragma once
 
 #include "engine/run_ports.h"
@@ -9,11 +10,19 @@ namespace dupereap {
 
 class TForm1;
 
-class WindowRunPorts : public StartStopButton,
+class WindowRunPorts : public RunLog,
+                       public Gauge,
+                       public StartStopButton,
                        public RunOptions,
                        public Yielder {
  public:
   explicit WindowRunPorts(TForm1& form) : form_(form) {}
+
+  void PlainAppend(const std::string& line) override;
+  void GuardedAppend(const std::string& line) override;
+  void SetMaxValue(int64_t value) override;
+  void SetProgress(int64_t value) override;
+  int64_t MaxValue() const override;
 
   void SetCaption(const std::string& sjis_caption) override;
   // kStart makes Button1's click run Button1Click, kStop Button1Click2.

@@ -1,7 +1,7 @@
 #include "engine/testing/fake_ports.h"
 
-#include "platform/cp932.h"
-#include "platform/dos_error.h"
+#include "text/cp932.h"
+#include "dos/dos_error.h"
 
 namespace dupereap::testing {
 

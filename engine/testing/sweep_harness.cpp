@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/cp932.h"
+#include "text/cp932.h"
 
 namespace dupereap::testing {
 
@@ -47,8 +47,8 @@ SweepHarness::SweepHarness(std::string_view letters,
       view2(files),
       run(SweepPorts{log, gauge, button, options, view1, view2, yielder, files,
                      reference, sweep}) {
-  button.on_start = [this] { run.Button1Click(); };
-  button.on_stop = [this] { run.Button1Click2(); };
+  button.on_start = [this] { run.Run(); };
+  button.on_stop = [this] { run.RequestStop(); };
 }
 
 void SweepHarness::ShowFolders(const std::string& reference_folder,

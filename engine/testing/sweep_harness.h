@@ -17,9 +17,9 @@
 #include "engine/file_inventory.h"
 #include "engine/sweep_run.h"
 #include "engine/testing/fake_ports.h"
-#include "platform/folder_view.h"
-#include "platform/testing/fault_injecting_file_services.h"
-#include "platform/testing/temp_drives.h"
+#include "folders/folder_view.h"
+#include "dos/testing/fault_injecting_file_services.h"
+#include "dos/testing/temp_drives.h"
 
 namespace dupereap::testing {
 

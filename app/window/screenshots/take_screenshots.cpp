@@ -11,9 +11,9 @@
 #include <string>
 
 #include "app/window/form1.h"
-#include "platform/posix_file_services.h"
-#include "platform/vcl/application.h"
-#include "platform/vcl/form.h"
+#include "dos/posix/posix_file_services.h"
+#include "ui/vcl/application.h"
+#include "ui/vcl/form.h"
 
 namespace fs = std::filesystem;
 using dupereap::TForm1;

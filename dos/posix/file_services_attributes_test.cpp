@@ -1,0 +1,168 @@
+// Attributes: the write bit, the user.DOSATTRIB extended attribute, hidden
+// dot files, and setting them.
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "dos/posix/dos_attributes.h"
+
+#include "dos/dos_error.h"
+#include "dos/testing/temp_drives.h"
+
+namespace dupereap {
+namespace {
+
+using testing::TempDrives;
+
+class FileServicesAttributesTest : public ::testing::Test {
+ protected:
+  int AttrOf(const std::string& path) {
+    SearchRec rec;
+    int rc = files->FindFirst(path, faAnyFile, rec);
+    files->FindClose(rec);
+    return rc == 0 ? rec.attr : rc;
+  }
+  std::string Xattr(const std::string& rel) {
+    char value[64];
+    ssize_t n = getxattr(drives.HostPath('c', rel).c_str(), "user.DOSATTRIB",
+                         value, sizeof value);
+    return n < 0 ? "(none)" : std::string(value, n);
+  }
+  void SetXattr(const std::string& rel, const std::string& value) {
+    ASSERT_EQ(setxattr(drives.HostPath('c', rel).c_str(), "user.DOSATTRIB",
+                       value.data(), value.size(), 0),
+              0);
+  }
+  mode_t Mode(const std::string& rel) {
+    struct stat st {};
+    stat(drives.HostPath('c', rel).c_str(), &st);
+    return st.st_mode & 0777;
+  }
+
+  TempDrives drives;
+  std::unique_ptr<FileServices> files = drives.MakeServices();
+};
+
+TEST_F(FileServicesAttributesTest, ReadOnlyIsTheOwnersWriteBit) {
+  drives.WriteFile('c', "a.txt");
+  chmod(drives.HostPath('c', "a.txt").c_str(), 0577);  // others may write
+  EXPECT_EQ(AttrOf("c:\\a.txt"), faReadOnly);
+  chmod(drives.HostPath('c', "a.txt").c_str(), 0200);
+  EXPECT_EQ(AttrOf("c:\\a.txt"), 0);
+}
+
+TEST_F(FileServicesAttributesTest, DosAttribGivesHiddenSystemArchive) {
+  drives.WriteFile('c', "a.txt");
+  for (auto [value, attr] : std::vector<std::pair<std::string, int>>{
+           {"0x2", faHidden},
+           {"0x4", faSysFile},
+           {"0x20", faArchive},
+           {"0x27", faHidden | faSysFile | faArchive},
+           {"0x1", 0},  // read-only comes from the write bit only
+           {std::string("0x22\0\x04\x00", 7), faHidden | faArchive},
+           {"junk", 0}}) {
+    SetXattr("a.txt", value);
+    EXPECT_EQ(AttrOf("c:\\a.txt"), attr) << value;
+  }
+}
+
+TEST_F(FileServicesAttributesTest, DotNamesAreHiddenUnlessDosAttribSaysNot) {
+  drives.WriteFile('c', ".profile");
+  drives.MakeFolder('c', ".cache");
+  EXPECT_EQ(AttrOf("c:\\.profile"), faHidden);
+  EXPECT_EQ(AttrOf("c:\\.cache"), faHidden | faDirectory);
+  EXPECT_FALSE(files->FileExists("c:\\.profile"));
+  EXPECT_FALSE(files->DirectoryExists("c:\\.cache"));
+  SetXattr(".profile", "0x20");
+  EXPECT_EQ(AttrOf("c:\\.profile"), faArchive);
+  EXPECT_TRUE(files->FileExists("c:\\.profile"));
+}
+
+TEST_F(FileServicesAttributesTest, SetFileAttrWritesDosAttribAndWriteBit) {
+  drives.WriteFile('c', "a.txt");
+  chmod(drives.HostPath('c', "a.txt").c_str(), 0644);
+  EXPECT_EQ(files->SetFileAttr("c:\\a.txt", faReadOnly | faHidden), 0);
+  EXPECT_EQ(AttrOf("c:\\a.txt"), faReadOnly | faHidden);
+  EXPECT_EQ(Xattr("a.txt"), "0x3");
+  EXPECT_EQ(Mode("a.txt"), 0444u);
+  EXPECT_FALSE(files->FileExists("c:\\a.txt"));
+
+  // The forced erase's reset: archive only clears read-only, hidden, system.
+  EXPECT_EQ(files->SetFileAttr("c:\\a.txt", faArchive), 0);
+  EXPECT_EQ(AttrOf("c:\\a.txt"), faArchive);
+  EXPECT_EQ(Xattr("a.txt"), "0x20");
+  EXPECT_EQ(Mode("a.txt"), 0644u);
+  EXPECT_TRUE(files->FileExists("c:\\a.txt"));
+  files->Erase("c:\\a.txt");
+}
+
+TEST_F(FileServicesAttributesTest, SetFileAttrOnFoldersAndDotFiles) {
+  drives.MakeFolder('c', "sub");
+  EXPECT_EQ(files->SetFileAttr("c:\\sub", faHidden), 0);
+  EXPECT_EQ(AttrOf("c:\\sub"), faDirectory | faHidden);
+  EXPECT_EQ(Xattr("sub"), "0x12");
+  EXPECT_FALSE(files->DirectoryExists("c:\\sub"));
+  drives.WriteFile('c', ".rc");
+  EXPECT_EQ(files->SetFileAttr("c:\\.rc", faArchive), 0);
+  EXPECT_TRUE(files->FileExists("c:\\.rc"));
+}
+
+// Attributes read once the file's change time had settled are kept for the
+// next searches; a change by another program stamps the file anew and shows
+// at once, through a plain search and a wildcard one alike.
+TEST_F(FileServicesAttributesTest, ChangeAfterAKeptReadShowsAtOnce) {
+  drives.WriteFile('c', "f/a.txt");
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // settled
+  EXPECT_EQ(AttrOf("c:\\f\\a.txt"), 0);
+  EXPECT_EQ(AttrOf("c:\\f\\a.*"), 0);
+  SetXattr("f/a.txt", "0x2");
+  EXPECT_EQ(AttrOf("c:\\f\\a.txt"), faHidden);
+  EXPECT_FALSE(files->FileExists("c:\\f\\a.txt"));
+  SetXattr("f/a.txt", "0x20");
+  EXPECT_EQ(AttrOf("c:\\f\\a.*"), faArchive);
+  EXPECT_TRUE(files->FileExists("c:\\f\\a.txt"));
+}
+
+TEST(StoredAttributeCacheTest, KeepsOnlySettledReadsAndOnlyForTheSameStamp) {
+  struct stat st {};
+  st.st_dev = 1;
+  st.st_ino = 2;
+  st.st_ctim = {1000, 500};  // fine-grained stamps
+  st.st_mtim = st.st_ctim;
+  const int64_t stamp = 1000LL * 1000000000 + 500;
+  {
+    StoredAttributeCache cache;
+    cache.Keep(st, uint8_t{0x22}, stamp + 100);  // read in the stamp's tick
+    EXPECT_FALSE(cache.Find(st).has_value());
+  }
+  StoredAttributeCache cache;
+  cache.Keep(st, uint8_t{0x22}, stamp + 50000000);  // 50 ms later
+  ASSERT_TRUE(cache.Find(st).has_value());
+  EXPECT_EQ(*cache.Find(st), uint8_t{0x22});
+  struct stat changed = st;
+  changed.st_ctim.tv_nsec += 1;
+  EXPECT_FALSE(cache.Find(changed).has_value());
+  struct stat other = st;
+  other.st_ino = 3;
+  EXPECT_FALSE(cache.Find(other).has_value());
+  cache.Keep(changed, std::nullopt, stamp + 50000000);
+  ASSERT_TRUE(cache.Find(changed).has_value());
+  EXPECT_FALSE(cache.Find(changed)->has_value());  // none, and known so
+}
+
+TEST_F(FileServicesAttributesTest, SetFileAttrReportsCodes) {
+  EXPECT_EQ(files->SetFileAttr("c:\\none.txt", faArchive), -dos::kFileNotFound);
+  EXPECT_EQ(files->SetFileAttr("c:\\none\\a.txt", faArchive),
+            -dos::kPathNotFound);
+  EXPECT_EQ(files->SetFileAttr("c:\\nul", faArchive), -dos::kAccessDenied);
+  EXPECT_EQ(files->SetFileAttr("q:\\a.txt", faArchive), -dos::kInvalidDrive);
+  drives.RemoveDrive('d');
+  EXPECT_EQ(files->SetFileAttr("d:\\a.txt", faArchive), -dos::kNotReady);
+}
+
+}  // namespace
+}  // namespace dupereap

@@ -1,0 +1,95 @@
+// The host-level steps of an erasure that must lose nothing: the file that
+// goes is the file that was compared, unchanged, and never a second view of
+// the file it matched.
+//
+// Device and inode numbers tell two files apart only within one mount of one
+// file system: a bind mount, an overlay's merged view of its upper folder, a
+// FUSE view (bindfs) or an NFS mount of a local folder show one file under
+// other numbers. So the erasure is done in two steps: the file is first moved
+// to a temporary name in its own folder, then the file it matched is looked
+// at afresh at its own path. Had the two been one file, the move took the
+// other path's file away or stamped it (a rename sets the moved file's change
+// time); then the file is moved back. Only when the other file is still there
+// and unchanged is the temporary name removed.
+//
+// Should the program die between the two steps, the file is still in its
+// folder, under the temporary name: ".dupereap-" and eight hex digits, a
+// hyphen and the file's own name (shortened where the whole would not fit a
+// name of the host).
+//
+// The stamps are asked of the file system itself (statx with
+// AT_STATX_FORCE_SYNC), so a FUSE or network mount's cache of attributes
+// cannot answer with what was true before the move.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "dos/file_services.h"
+
+namespace dupereap {
+
+// The identity and stamps of the entry at `host_path` itself (no link
+// followed), fresh from the file system; nothing, with `*err` set to the
+// errno, when it cannot be had. `*regular` tells whether it is a plain file
+// and `*links` its link count, where asked for.
+std::optional<FileIdentity> FreshIdentity(const std::string& host_path,
+                                          int* err = nullptr,
+                                          bool* regular = nullptr,
+                                          uint64_t* links = nullptr,
+                                          uint32_t* mode = nullptr);
+// The same for an open file.
+std::optional<FileIdentity> FreshIdentityOfOpen(int fd, int* err = nullptr);
+
+// `a` and `b` name the same file with the same content stamps, leaving the
+// change time out (a rename stamps it).
+bool SameFileAndContent(const FileIdentity& a, const FileIdentity& b);
+
+// Whether a file of `folder_a` with identity `a` and one of `folder_b` with
+// identity `b` are one file shown twice by a stacking file system (overlay,
+// FUSE) that passes the inode number of the file below through: same inode
+// number and content stamps, other devices, and one of the folders on such a
+// file system. An overlay's merged view of a lower file is the case the
+// move-aside test cannot tell: the move copies the file up and leaves the
+// lower one as it was.
+bool ShownTwiceByAStackedMount(const std::string& folder_a,
+                               const FileIdentity& a,
+                               const std::string& folder_b,
+                               const FileIdentity& b);
+
+// The attributes an attribute reset changes (the permission bits and the
+// user.DOSATTRIB extended attribute), as they were before it, to be put
+// back when the reset does not end in an erasure, or on the other links of
+// a file that has more than one.
+struct AttributeSnapshot {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t ctime_before_ns = 0;  // the file's change time before the reset
+  int64_t ctime_after_ns = -1;  // after it, once made
+  mode_t mode = 0;              // permission bits
+  std::optional<std::string> dos_attrib;  // nothing: no such attribute
+};
+
+// The snapshot of the entry at `host_path`, whose lstat is `st`; nothing
+// when its extended attribute cannot be read (other than being absent).
+std::optional<AttributeSnapshot> TakeAttributeSnapshot(
+    const std::string& host_path, const struct stat& st);
+// Writes the snapshot's attributes back onto the entry at `host_path`.
+// Returns 0 or the errno.
+int RestoreAttributes(const std::string& host_path,
+                      const AttributeSnapshot& snapshot);
+
+// Moves `host_name` of the folder `folder` to a new temporary name in the
+// same folder, never over an existing entry. Returns 0 and sets
+// `temp_name`, or the errno.
+int MoveAside(const std::string& folder, const std::string& host_name,
+              std::string& temp_name);
+// Moves the temporary name back to `host_name`, never over an entry that
+// took that name meanwhile. Returns 0 or the errno.
+int MoveBack(const std::string& folder, const std::string& temp_name,
+             const std::string& host_name);
+
+}  // namespace dupereap

@@ -1,0 +1,206 @@
+#include "dos/testing/fault_injecting_file_services.h"
+
+#include "dos/dos_error.h"
+#include "text/sjis_text.h"
+
+namespace dupereap::testing {
+
+namespace {
+
+char LowerDrive(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+void FaultInjectingFileServices::FailOn(FileOp op, const std::string& path,
+                                        int dos_code) {
+  faults_[{op, UpperCase(path)}] = dos_code;
+}
+
+void FaultInjectingFileServices::SetDriveNotReady(char drive, bool not_ready) {
+  if (not_ready) {
+    not_ready_.insert(LowerDrive(drive));
+  } else {
+    not_ready_.erase(LowerDrive(drive));
+  }
+}
+
+void FaultInjectingFileServices::ClearFaults() {
+  faults_.clear();
+  not_ready_.clear();
+}
+
+int FaultInjectingFileServices::Calls(FileOp op,
+                                      const std::string& path) const {
+  auto it = calls_.find({op, UpperCase(path)});
+  return it == calls_.end() ? 0 : it->second;
+}
+
+void FaultInjectingFileServices::Before(FileOp op, const std::string& path,
+                                        int nth, std::function<void()> change) {
+  changes_[{op, UpperCase(path)}].push_back(Change{nth, false, std::move(change)});
+}
+
+void FaultInjectingFileServices::After(FileOp op, const std::string& path,
+                                       int nth, std::function<void()> change) {
+  changes_[{op, UpperCase(path)}].push_back(Change{nth, true, std::move(change)});
+}
+
+void FaultInjectingFileServices::RunChanges(FileOp op, const std::string& path,
+                                            bool after) {
+  auto it = changes_.find({op, UpperCase(path)});
+  if (it == changes_.end()) return;
+  const int call = Calls(op, path);
+  for (const Change& change : it->second) {
+    if (change.nth == call && change.after == after) change.run();
+  }
+}
+
+char FaultInjectingFileServices::DriveOf(const std::string& path) const {
+  if (path.size() >= 2 && path[1] == ':') return LowerDrive(path[0]);
+  return inner_.CurrentDrive();
+}
+
+bool FaultInjectingFileServices::NotReady(const std::string& path) const {
+  return not_ready_.count(DriveOf(path)) > 0;
+}
+
+int FaultInjectingFileServices::FaultFor(FileOp op, const std::string& path) {
+  ++calls_[{op, UpperCase(path)}];
+  RunChanges(op, path, false);
+  if (NotReady(path)) return dos::kNotReady;
+  auto it = faults_.find({op, UpperCase(path)});
+  return it == faults_.end() ? 0 : it->second;
+}
+
+int FaultInjectingFileServices::FaultForHandle(FileOp op, FileHandle h) {
+  auto it = open_paths_.find(h);
+  return it == open_paths_.end() ? 0 : FaultFor(op, it->second);
+}
+
+std::string FaultInjectingFileServices::GetDir(char drive) const {
+  char letter = drive == 0 ? inner_.CurrentDrive() : LowerDrive(drive);
+  if (not_ready_.count(letter)) throw IOError(dos::kNotReady);
+  return inner_.GetDir(drive);
+}
+
+void FaultInjectingFileServices::ChDir(const std::string& path) {
+  if (int code = FaultFor(FileOp::kChDir, path)) throw IOError(code);
+  inner_.ChDir(path);
+}
+
+int FaultInjectingFileServices::FindFirst(const std::string& pattern, int attr,
+                                          SearchRec& rec) {
+  search_drives_.erase(rec.state.get());
+  if (int code = FaultFor(FileOp::kFindFirst, pattern)) {
+    inner_.FindClose(rec);
+    return -code;
+  }
+  int result = inner_.FindFirst(pattern, attr, rec);
+  if (rec.state) search_drives_[rec.state.get()] = DriveOf(pattern);
+  return result;
+}
+
+void FaultInjectingFileServices::FindClose(SearchRec& rec) {
+  search_drives_.erase(rec.state.get());
+  inner_.FindClose(rec);
+}
+
+int FaultInjectingFileServices::FindNext(SearchRec& rec) {
+  auto it = search_drives_.find(rec.state.get());
+  if (it != search_drives_.end() && not_ready_.count(it->second)) {
+    return -dos::kNotReady;
+  }
+  return inner_.FindNext(rec);
+}
+
+bool FaultInjectingFileServices::FileExists(const std::string& path) {
+  if (NotReady(path)) return false;
+  SearchRec rec;
+  bool found = FindFirst(path, 0, rec) == 0;
+  FindClose(rec);
+  return found;
+}
+
+bool FaultInjectingFileServices::DirectoryExists(const std::string& path) {
+  if (NotReady(path)) {
+    // A bare drive ("d:", "d:\\") passes without disk access, ready or not.
+    std::string name = path;
+    if (EndsWithOwnBackslash(name)) name.pop_back();
+    return name.size() == 2 && name[1] == ':';
+  }
+  return inner_.DirectoryExists(path);
+}
+
+int FaultInjectingFileServices::SetFileAttr(const std::string& path, int attr) {
+  if (int code = FaultFor(FileOp::kSetFileAttr, path)) return -code;
+  return inner_.SetFileAttr(path, attr);
+}
+
+FileHandle FaultInjectingFileServices::OpenRead(const std::string& path) {
+  if (int code = FaultFor(FileOp::kOpenRead, path)) throw IOError(code);
+  FileHandle h = inner_.OpenRead(path);
+  open_paths_[h] = path;
+  RunChanges(FileOp::kOpenRead, path, true);
+  return h;
+}
+
+int64_t FaultInjectingFileServices::FileSize(FileHandle h) {
+  if (int code = FaultForHandle(FileOp::kFileSize, h)) throw IOError(code);
+  return inner_.FileSize(h);
+}
+
+bool FaultInjectingFileServices::Eof(FileHandle h) {
+  if (int code = FaultForHandle(FileOp::kEof, h)) throw IOError(code);
+  return inner_.Eof(h);
+}
+
+size_t FaultInjectingFileServices::BlockRead(FileHandle h, void* buffer,
+                                             size_t count) {
+  if (int code = FaultForHandle(FileOp::kBlockRead, h)) throw IOError(code);
+  return inner_.BlockRead(h, buffer, count);
+}
+
+void FaultInjectingFileServices::Close(FileHandle h) {
+  // The handle is released either way, as the system does after a close that
+  // reports a failure.
+  int code = FaultForHandle(FileOp::kClose, h);
+  open_paths_.erase(h);
+  inner_.Close(h);
+  if (code != 0) throw IOError(code);
+}
+
+void FaultInjectingFileServices::Erase(const std::string& path) {
+  if (int code = FaultFor(FileOp::kErase, path)) throw IOError(code);
+  inner_.Erase(path);
+}
+
+void FaultInjectingFileServices::EraseIfUnchanged(const std::string& path,
+                                                  const FileIdentity& expected,
+                                                  const std::string& keep_path,
+                                                  const FileIdentity& keep) {
+  if (int code = FaultFor(FileOp::kErase, path)) {
+    throw IOError(code);
+  }
+  inner_.EraseIfUnchanged(path, expected, keep_path, keep);
+}
+
+void FaultInjectingFileServices::RmDir(const std::string& path) {
+  if (int code = FaultFor(FileOp::kRmDir, path)) throw IOError(code);
+  inner_.RmDir(path);
+}
+
+std::optional<FileIdentity> FaultInjectingFileServices::Identify(
+    const std::string& path) {
+  if (NotReady(path)) return std::nullopt;
+  return inner_.Identify(path);
+}
+
+bool FaultInjectingFileServices::SameFile(const std::string& a,
+                                          const std::string& b) {
+  if (NotReady(a) || NotReady(b)) return false;
+  return inner_.SameFile(a, b);
+}
+
+}  // namespace dupereap::testing

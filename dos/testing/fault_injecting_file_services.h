@@ -1,0 +1,120 @@
+// File services that pass everything to other services, except the faults a
+// test sets: for what a disk here cannot produce, such as a file locked by
+// another program (code 32 on open) or a drive that stops being ready.
+//
+//   FaultInjectingFileServices files(*real);
+//   files.FailOn(FileOp::kOpenRead, "c:\\ref\\A.TXT", dos::kSharingViolation);
+//   files.SetDriveNotReady('d');
+//   files.Before(FileOp::kBlockRead, "c:\\ref\\A.TXT", 2, [&] { ... });
+//
+// Paths are matched as passed to the operation, ignoring letter case. An
+// operation that raises IOError raises it with the code; FindFirst and
+// SetFileAttr return the negated code instead. Close, BlockRead, FileSize and
+// Eof match the path the handle was opened with; a failed Close still
+// releases the handle.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "dos/file_services.h"
+
+namespace dupereap::testing {
+
+enum class FileOp {
+  kChDir,
+  kFindFirst,
+  kSetFileAttr,
+  kOpenRead,
+  kFileSize,
+  kEof,
+  kBlockRead,
+  kClose,
+  kErase,  // Erase and EraseIfUnchanged alike
+  kRmDir,
+};
+
+class FaultInjectingFileServices : public FileServices {
+ public:
+  explicit FaultInjectingFileServices(FileServices& inner) : inner_(inner) {}
+
+  // From now on `op` on `path` fails with `dos_code` (and does nothing).
+  void FailOn(FileOp op, const std::string& path, int dos_code);
+  // Every operation on `drive` (a path's drive, or the current drive for a
+  // path without one; a handle opened there) fails with 21 from now on, or
+  // works again with `not_ready` false. Existence tests answer false, but for
+  // a bare drive, which the folder-exists test passes without disk access.
+  void SetDriveNotReady(char drive, bool not_ready = true);
+  // Removes every fault.
+  void ClearFaults();
+  // How many times `op` was asked for `path` (failed or not).
+  int Calls(FileOp op, const std::string& path) const;
+  // Runs `change` just before the `nth` call (from 1) of `op` on `path`
+  // (after an OpenRead, with After): for another program's change to a real
+  // file at a chosen moment, such as between two block reads.
+  void Before(FileOp op, const std::string& path, int nth,
+              std::function<void()> change);
+  void After(FileOp op, const std::string& path, int nth,
+             std::function<void()> change);
+
+  std::vector<char> Drives() const override { return inner_.Drives(); }
+  char CurrentDrive() const override { return inner_.CurrentDrive(); }
+  std::string GetDir(char drive) const override;
+  void ChDir(const std::string& path) override;
+  int FindFirst(const std::string& pattern, int attr, SearchRec& rec) override;
+  int FindNext(SearchRec& rec) override;
+  void FindClose(SearchRec& rec) override;
+  bool FileExists(const std::string& path) override;
+  bool DirectoryExists(const std::string& path) override;
+  int SetFileAttr(const std::string& path, int attr) override;
+  void SetFileMode(int mode) override { inner_.SetFileMode(mode); }
+  FileHandle OpenRead(const std::string& path) override;
+  int64_t FileSize(FileHandle h) override;
+  bool Eof(FileHandle h) override;
+  size_t BlockRead(FileHandle h, void* buffer, size_t count) override;
+  void Close(FileHandle h) override;
+  FileIdentity IdentifyOpen(FileHandle h) override {
+    return inner_.IdentifyOpen(h);
+  }
+  void Erase(const std::string& path) override;
+  void EraseIfUnchanged(const std::string& path, const FileIdentity& expected,
+                        const std::string& keep_path,
+                        const FileIdentity& keep) override;
+  int RevertFileAttr(const std::string& path) override {
+    return inner_.RevertFileAttr(path);
+  }
+  void RmDir(const std::string& path) override;
+  std::optional<FileIdentity> Identify(const std::string& path) override;
+  bool SameFile(const std::string& a, const std::string& b) override;
+  std::optional<std::string> DosPathOfHost(
+      const std::string& host_path) override {
+    return inner_.DosPathOfHost(host_path);
+  }
+
+ private:
+  // The code `op` on `path` must fail with, or 0; counts the call.
+  int FaultFor(FileOp op, const std::string& path);
+  int FaultForHandle(FileOp op, FileHandle h);
+  struct Change {
+    int nth;
+    bool after;
+    std::function<void()> run;
+  };
+  // Runs the changes due at the call just counted of `op` on `path`.
+  void RunChanges(FileOp op, const std::string& path, bool after);
+  char DriveOf(const std::string& path) const;
+  bool NotReady(const std::string& path) const;
+
+  FileServices& inner_;
+  std::map<std::pair<FileOp, std::string>, int> faults_;  // key: upper case
+  std::map<std::pair<FileOp, std::string>, int> calls_;
+  std::map<std::pair<FileOp, std::string>, std::vector<Change>> changes_;
+  std::set<char> not_ready_;
+  std::map<FileHandle, std::string> open_paths_;
+  std::map<const void*, char> search_drives_;
+};
+
+}  // namespace dupereap::testing

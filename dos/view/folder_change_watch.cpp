@@ -1,0 +1,104 @@
+#include "dos/view/folder_change_watch.h"
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace dupereap {
+
+namespace {
+
+// What a folder's view depends on: its entries coming and going, and the
+// folder itself going, moving or changing its permissions. Changes of the
+// entries' contents are not asked for.
+constexpr uint32_t kWatchedChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                                     IN_MOVED_TO | IN_DELETE_SELF |
+                                     IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR;
+
+// Local file systems whose every change goes through this kernel and so
+// makes a notice. Network and user-space file systems (NFS, CIFS, FUSE) and
+// overlays (a change to a lower layer makes none) are left to the stamps.
+bool ReportsEveryChange(int folder_fd) {
+  struct statfs fs {};
+  if (fstatfs(folder_fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:  // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+FolderChangeWatch::FolderChangeWatch() {
+  notify_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  // Polling the mount table tells of every mount and unmount in this
+  // process's namespace since it was opened (a mount over a watched folder
+  // makes no inotify notice).
+  mounts_fd_ = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+}
+
+FolderChangeWatch::~FolderChangeWatch() {
+  if (notify_fd_ >= 0) close(notify_fd_);
+  if (mounts_fd_ >= 0) close(mounts_fd_);
+}
+
+int FolderChangeWatch::Watch(int folder_fd) {
+  if (!Usable() || !ReportsEveryChange(folder_fd)) return -1;
+  // By the open descriptor, not by path: the path may name another folder
+  // by now.
+  std::string self = "/proc/self/fd/" + std::to_string(folder_fd);
+  int watch = inotify_add_watch(notify_fd_, self.c_str(), kWatchedChanges);
+  return watch < 0 ? -1 : watch;
+}
+
+void FolderChangeWatch::Unwatch(int watch) {
+  if (notify_fd_ >= 0 && watch >= 0) inotify_rm_watch(notify_fd_, watch);
+}
+
+bool FolderChangeWatch::Collect(std::vector<Notice>& out) {
+  if (!Usable()) return false;
+  struct pollfd fds[2] = {{notify_fd_, POLLIN, 0}, {mounts_fd_, POLLPRI, 0}};
+  int ready;
+  do {
+    ready = poll(fds, 2, 0);
+  } while (ready < 0 && errno == EINTR);
+  if (ready < 0) return false;
+  bool complete = (fds[1].revents & (POLLERR | POLLPRI)) == 0;
+  if ((fds[0].revents & POLLIN) == 0) return complete;
+  alignas(struct inotify_event) char buffer[16384];
+  for (;;) {
+    ssize_t n = read(notify_fd_, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN) complete = false;
+      break;
+    }
+    if (n == 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const struct inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
+      if (e->mask & IN_Q_OVERFLOW) {
+        complete = false;
+        continue;
+      }
+      out.push_back(Notice{e->wd, e->mask,
+                           e->len > 0 ? std::string(e->name, strnlen(e->name, e->len))
+                                      : std::string()});
+    }
+  }
+  return complete;
+}
+
+}  // namespace dupereap

@@ -1,0 +1,42 @@
+// The drive box: the drives of the file services' drive table, linked by
+// DirList to a folder list that it moves to the chosen drive.
+#pragma once
+
+#include <QComboBox>
+#include <vector>
+
+#include "dos/file_services.h"
+#include "ui/vcl/controls.h"
+
+namespace dupereap::vcl {
+
+class TDirectoryListBox;
+
+class TDriveComboBox : public TWinControl {
+ public:
+  TDriveComboBox(TWinControl* parent, FileServices& files);
+
+  // The drive shown, lower case.
+  char Drive() const { return drive_; }
+  // Chooses `drive` as the user does: the box shows it at once, then the
+  // linked list moves to that drive's current directory; an IOError from
+  // that move leaves the box showing the new drive.
+  void SetDrive(char drive);
+  // Shows `drive` without moving the list (the list moved by itself).
+  void ShowDrive(char drive);
+
+  TDirectoryListBox* DirList() const { return dir_list_; }
+  // Links the folder list, and shows its drive.
+  void SetDirList(TDirectoryListBox* list);
+
+  const std::vector<char>& Drives() const { return drives_; }
+
+ private:
+  QComboBox* Box() const { return static_cast<QComboBox*>(Widget()); }
+
+  std::vector<char> drives_;
+  char drive_ = 0;
+  TDirectoryListBox* dir_list_ = nullptr;
+};
+
+}  // namespace dupereap::vcl
