@@ -1,4 +1,5 @@
-// Telling from a file's or folder's timestamps that it has not changed.
+// Telling from a file's or folder's stat that it is the same entry and has
+// not changed: the one place where stats are compared.
 //
 // The kernel stamps a change with its coarse clock, truncated to the file
 // system's tick. A stamp read back unchanged proves nothing changed only if
@@ -10,6 +11,8 @@
 #include <time.h>
 
 #include <cstdint>
+
+#include "dos/file_services.h"
 
 namespace dupereap {
 
@@ -39,6 +42,40 @@ inline int64_t RacyMarginNs(const struct stat& st) {
 inline bool SettledBefore(int64_t stamp, int64_t started,
                           const struct stat& st) {
   return stamp < started - RacyMarginNs(st);
+}
+
+// Whether what was read of the entry whose stat is `st`, in a reading that
+// started at `started`, may be trusted while its stamps stay: both its
+// modification and its change time settled before the reading.
+inline bool StampsSettledBefore(const struct stat& st, int64_t started) {
+  const int64_t newest =
+      StampNanoseconds(st.st_mtim) > StampNanoseconds(st.st_ctim)
+          ? StampNanoseconds(st.st_mtim)
+          : StampNanoseconds(st.st_ctim);
+  return SettledBefore(newest, started, st);
+}
+
+// The same file system entry: device and inode.
+inline bool SameInode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The same entry with the same modification and change time.
+inline bool SameStamps(const struct stat& a, const struct stat& b) {
+  return SameInode(a, b) &&
+         StampNanoseconds(a.st_mtim) == StampNanoseconds(b.st_mtim) &&
+         StampNanoseconds(a.st_ctim) == StampNanoseconds(b.st_ctim);
+}
+
+// The identity and stamps of the contract (dos/file_services.h) of a stat.
+inline FileIdentity IdentityOfStat(const struct stat& st) {
+  FileIdentity id;
+  id.device = st.st_dev;
+  id.inode = st.st_ino;
+  id.size = st.st_size;
+  id.mtime_ns = StampNanoseconds(st.st_mtim);
+  id.ctime_ns = StampNanoseconds(st.st_ctim);
+  return id;
 }
 
 }  // namespace dupereap
