@@ -29,12 +29,6 @@ constexpr size_t kMaxWatches = 4096;
 
 int64_t Nanoseconds(const struct timespec& t) { return StampNanoseconds(t); }
 
-bool SameStamps(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino &&
-         Nanoseconds(a.st_mtim) == Nanoseconds(b.st_mtim) &&
-         Nanoseconds(a.st_ctim) == Nanoseconds(b.st_ctim);
-}
-
 struct HostEntry {
   std::string host_name;
   std::optional<std::string> dos_name;
