@@ -11,6 +11,15 @@
 //  - an erase or a folder removal touches exactly the entry the path named;
 //  - changes made behind the services' back show in the next lookup and
 //    listing, also when the folder changed within one timestamp tick.
+//
+// One concept, one file, in this order: the pieces of host names and the
+// entries a tree is made of; the tree's scene (a temporary folder kept
+// across inputs); then DosViewCheck, whose run is the order of its
+// divisions: building the tree (BuildTree, AddEntry), walking every listed
+// folder (Walk, WalkFolder, CheckListedEntry, CheckLeftOut), probing made-up
+// and fuzzed paths (MakePath, ProbePath, ProbeFuzzedPaths), changes behind
+// the services' back (ChangeBehindTheBack, CheckAfterChange), and erasures
+// and folder removals (EraseAndRemove); last, the libFuzzer entry point.
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
