@@ -123,6 +123,9 @@ zcat /usr/share/man/man1/dupereap-cli.1.gz | grep -q '^\.TH DUPEREAP-CLI 1' ||
   fail "the man page has no .TH line"
 if [ "$with_window" -eq 1 ]; then
   expect_file /usr/bin/dupereap
+  expect_file /usr/share/man/man1/dupereap.1.gz
+  zcat /usr/share/man/man1/dupereap.1.gz | grep -q '^\.TH DUPEREAP 1' ||
+    fail "the window program's man page has no .TH line"
   expect_file /usr/share/applications/dupereap.desktop
   for size in "${icon_sizes[@]}"; do
     icon=/usr/share/icons/hicolor/${size}x${size}/apps/dupereap.png
@@ -159,6 +162,12 @@ if [ "$with_window" -eq 1 ]; then
   step "desktop-file-validate"
   desktop-file-validate /usr/share/applications/dupereap.desktop ||
     fail "the desktop entry does not validate"
+
+  step "dupereap --help and --version without a display"
+  "${run_env[@]}" /usr/bin/dupereap --help | grep -q '^Usage: dupereap' ||
+    fail "dupereap --help did not print its usage"
+  [ "$("${run_env[@]}" /usr/bin/dupereap --version)" = "dupereap $version" ] ||
+    fail "dupereap --version did not print its version"
 
   step "dupereap starts on the offscreen platform"
   mkdir -m 700 "$work/runtime"

@@ -1,6 +1,9 @@
-// dupereap: the window program. It reads no command line and keeps no
-// settings; the window starts in its designed state every time.
+// dupereap: the window program. It keeps no settings; the window starts in
+// its designed state every time. Of the command line it reads only --help
+// and --version, answered without a display, as a desktop user expects of a
+// program; any other argument is refused before the window opens.
 #include <cstdio>
+#include <cstring>
 
 #include "app/window/form1.h"
 #include "text/cp932.h"
@@ -8,7 +11,41 @@
 #include "ui/vcl/application.h"
 #include "ui/vcl/form.h"
 
+namespace {
+
+constexpr const char kUsage[] =
+    "Usage: dupereap [--help | --version]\n"
+    "Opens the DUPEREAP window: pick a reference folder (比較元) and a sweep\n"
+    "folder (削除対象); 開始 erases every file of the sweep folder whose bytes\n"
+    "equal a file of the reference folder at another path, and logs each\n"
+    "step. The same sweep runs headless with dupereap-cli.\n"
+    "\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the version and exit\n"
+    "\n"
+    "See dupereap(1) and dupereap-cli(1).\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("dupereap %s\n", DUPEREAP_VERSION);
+      return 0;
+    }
+    // Qt's own options (-platform, -style, ...) pass on to the application.
+    if (argv[i][0] == '-' && argv[i][1] == '-') {
+      std::fprintf(stderr,
+                   "dupereap: unknown option %s\n"
+                   "Try 'dupereap --help' for more information.\n",
+                   argv[i]);
+      return 2;
+    }
+  }
   // Opened first: an error message must convert even when no file
   // descriptor is left later.
   if (!dupereap::OpenCp932Conversions()) {
