@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <memory>
 #include <new>
-#include <utility>
 
 #include "engine/files_identical.h"
+#include "engine/open_file.h"
 #include "dos/dos_error.h"
 
 namespace dupereap {
@@ -30,23 +30,25 @@ std::optional<FileDigest> DigestFile(FileServices& files, Yielder& yielder,
   if (hash.state == nullptr || XXH3_128bits_reset(hash.state) != XXH_OK) {
     return std::nullopt;
   }
-  std::optional<FileHandle> handle;
+  // Closed quietly on the ways out of an error, whether the error is taken
+  // for "no digest" here or goes on (a yield's own exception).
+  OpenFile file(files);
   try {
     auto buffer =
         std::make_unique_for_overwrite<unsigned char[]>(kCompareBlockSize);
     files.SetFileMode(0);
-    handle = files.OpenRead(path);
-    const FileIdentity opened = files.IdentifyOpen(*handle);
+    file.OpenRead(path);
+    const FileIdentity opened = files.IdentifyOpen(file.handle());
     const int64_t size = opened.size;
     if (!(opened == *before)) {
-      files.Close(*std::exchange(handle, std::nullopt));
+      file.Close();
       return std::nullopt;
     }
     int64_t done = 0;
     while (done < size) {
       yielder.Yield();
       const size_t n =
-          files.BlockRead(*handle, buffer.get(), kCompareBlockSize);
+          files.BlockRead(file.handle(), buffer.get(), kCompareBlockSize);
       if (n == 0) break;
       XXH3_128bits_update(hash.state, buffer.get(), n);
       done += static_cast<int64_t>(n);
@@ -58,28 +60,13 @@ std::optional<FileDigest> DigestFile(FileServices& files, Yielder& yielder,
             : done == size;
     // A file that changed while it was read has no digest: what was read
     // may be half old, half new.
-    const bool unchanged = files.IdentifyOpen(*handle) == opened;
-    files.Close(*std::exchange(handle, std::nullopt));
+    const bool unchanged = files.IdentifyOpen(file.handle()) == opened;
+    file.Close();
     if (!complete || !unchanged) return std::nullopt;
     const XXH128_hash_t h = XXH3_128bits_digest(hash.state);
     return FileDigest{ContentDigest{h.low64, h.high64}, size};
   } catch (const Error&) {
   } catch (const std::bad_alloc&) {
-  } catch (...) {
-    // Anything else (a yield's own exception) goes on, the file closed.
-    if (handle) {
-      try {
-        files.Close(*handle);
-      } catch (...) {
-      }
-    }
-    throw;
-  }
-  if (handle) {
-    try {
-      files.Close(*handle);
-    } catch (...) {
-    }
   }
   return std::nullopt;
 }

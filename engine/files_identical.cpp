@@ -1,47 +1,27 @@
 #include "engine/files_identical.h"
 
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <optional>
+
+#include "engine/open_file.h"
 
 namespace dupereap {
 
 namespace {
 
-// The two files of one comparison, closed reference first.
-struct OpenPair {
-  FileServices& files;
-  std::optional<FileHandle> reference;
-  std::optional<FileHandle> sweep;
-
-  // Closes both files even when the first close fails, then raises the
-  // first failure. (Stopping at the first failure would leave the sweep file
-  // open for good.)
-  void Close() {
-    std::exception_ptr first_failure;
-    for (auto* handle : {&reference, &sweep}) {
-      if (!*handle) continue;
-      const FileHandle h = **handle;
-      handle->reset();
-      try {
-        files.Close(h);
-      } catch (...) {
-        if (!first_failure) first_failure = std::current_exception();
-      }
-    }
-    if (first_failure) std::rethrow_exception(first_failure);
+// Closes `first`, then `second` even when the first close fails (stopping
+// there would leave the second file open for good), and raises the first
+// failure.
+void CloseBoth(OpenFile& first, OpenFile& second) {
+  try {
+    first.Close();
+  } catch (...) {
+    second.CloseQuietly();
+    throw;
   }
-
-  // For the way out of an error: the error on its way wins over a failing
-  // close.
-  void CloseQuietly() noexcept {
-    try {
-      Close();
-    } catch (...) {
-    }
-  }
-};
+  second.Close();
+}
 
 std::optional<ComparedPair> CompareOpenFiles(FileServices& files,
                                              Yielder& yielder, FileHandle ref,
@@ -80,32 +60,28 @@ std::optional<ComparedPair> CompareFiles(FileServices& files,
                                          Yielder& yielder,
                                          const std::string& reference_path,
                                          const std::string& sweep_path) {
+  // Declared before the buffers, the sweep file before the reference: on the
+  // way out of an error the buffers go first, then the reference file is
+  // closed, then the sweep file, each close quiet so that the error on its
+  // way wins over a failing one.
+  OpenFile sweep(files);
+  OpenFile reference(files);
   // Taken per call and released before the files are closed, on every way
   // out; an allocation failure reaches the caller as std::bad_alloc, whose
   // message is the out-of-memory text.
-  std::unique_ptr<unsigned char[]> ref_buffer;
-  std::unique_ptr<unsigned char[]> sweep_buffer;
-  OpenPair open{files, std::nullopt, std::nullopt};
-  std::optional<ComparedPair> result;
-  try {
-    ref_buffer =
-        std::make_unique_for_overwrite<unsigned char[]>(kCompareBlockSize);
-    sweep_buffer =
-        std::make_unique_for_overwrite<unsigned char[]>(kCompareBlockSize);
-    files.SetFileMode(0);
-    open.reference = files.OpenRead(reference_path);
-    open.sweep = files.OpenRead(sweep_path);
-    result = CompareOpenFiles(files, yielder, *open.reference, *open.sweep,
-                              ref_buffer.get(), sweep_buffer.get());
-  } catch (...) {
-    ref_buffer.reset();
-    sweep_buffer.reset();
-    open.CloseQuietly();
-    throw;
-  }
+  auto ref_buffer =
+      std::make_unique_for_overwrite<unsigned char[]>(kCompareBlockSize);
+  auto sweep_buffer =
+      std::make_unique_for_overwrite<unsigned char[]>(kCompareBlockSize);
+  files.SetFileMode(0);
+  reference.OpenRead(reference_path);
+  sweep.OpenRead(sweep_path);
+  const std::optional<ComparedPair> result =
+      CompareOpenFiles(files, yielder, reference.handle(), sweep.handle(),
+                       ref_buffer.get(), sweep_buffer.get());
   ref_buffer.reset();
   sweep_buffer.reset();
-  open.Close();
+  CloseBoth(reference, sweep);
   return result;
 }
 

@@ -17,35 +17,21 @@
 namespace dupereap {
 namespace {
 
+using testing::IOErrorCodeOf;
+using testing::ReadAllThrough;
 using testing::SearchNames;
 using testing::TempDrives;
 using Names = std::vector<std::string>;
 
 class FileServicesNamesTest : public ::testing::Test {
  protected:
+  // The code of the IOError the one-path operation `op` raises on `path`.
   int CodeOf(void (FileServices::*op)(const std::string&),
              const std::string& path) {
-    try {
-      ((*files).*op)(path);
-    } catch (const IOError& e) {
-      return e.Code();
-    }
-    return 0;
+    return IOErrorCodeOf([&] { ((*files).*op)(path); });
   }
   int OpenCode(const std::string& path) {
-    try {
-      files->Close(files->OpenRead(path));
-    } catch (const IOError& e) {
-      return e.Code();
-    }
-    return 0;
-  }
-  std::string ReadAll(const std::string& path) {
-    FileHandle h = files->OpenRead(path);
-    std::string bytes(files->FileSize(h), '\0');
-    bytes.resize(files->BlockRead(h, bytes.data(), bytes.size()));
-    files->Close(h);
-    return bytes;
+    return IOErrorCodeOf([&] { files->Close(files->OpenRead(path)); });
   }
 
   TempDrives drives;
@@ -58,8 +44,8 @@ TEST_F(FileServicesNamesTest, JapaneseNamesAppearInCp932) {
   EXPECT_EQ(SearchNames(*files, "c:\\*.*", faDirectory),
             (Names{Sjis("メモ"), Sjis("表")}));
   // 表 ends in 0x5C: the path has two components, not three.
-  EXPECT_EQ(ReadAll("c:\\" + Sjis("表") + "\\X.TXT"), "hyo");
-  EXPECT_EQ(ReadAll("c:\\" + Sjis("メモ") + "\\x.txt"), "memo");
+  EXPECT_EQ(ReadAllThrough(*files, "c:\\" + Sjis("表") + "\\X.TXT"), "hyo");
+  EXPECT_EQ(ReadAllThrough(*files, "c:\\" + Sjis("メモ") + "\\x.txt"), "memo");
   EXPECT_EQ(SearchNames(*files, "c:\\" + Sjis("表") + "\\*.*", 0),
             Names{"X.TXT"});
 }
@@ -84,7 +70,7 @@ TEST_F(FileServicesNamesTest, LeftOutNamesAreNeverReached) {
   const std::string tilde = "c:\\\x81\x60.txt";
   EXPECT_EQ(OpenCode(tilde), dos::kFileNotFound);
   EXPECT_EQ(CodeOf(&FileServices::Erase, tilde), dos::kFileNotFound);
-  EXPECT_EQ(ReadAll("c:\\nul"), "");
+  EXPECT_EQ(ReadAllThrough(*files, "c:\\nul"), "");
   EXPECT_EQ(CodeOf(&FileServices::Erase, "c:\\NUL"), dos::kAccessDenied);
   for (const char* name : host_names) {
     EXPECT_TRUE(std::filesystem::exists(drives.HostPath('c', name))) << name;
@@ -94,14 +80,14 @@ TEST_F(FileServicesNamesTest, LeftOutNamesAreNeverReached) {
 TEST_F(FileServicesNamesTest, BackslashInAHostNameSplitsNothing) {
   drives.WriteFile('c', "a/b", "real");
   drives.WriteFile('c', "a\\b", "trap");
-  EXPECT_EQ(ReadAll("c:\\a\\b"), "real");
+  EXPECT_EQ(ReadAllThrough(*files, "c:\\a\\b"), "real");
   EXPECT_EQ(SearchNames(*files, "c:\\*.*", faDirectory), Names{"a"});
 }
 
 TEST_F(FileServicesNamesTest, LooksUpIgnoringLetterCase) {
   drives.WriteFile('c', "SubDir/MixedCase.Txt", "x");
-  EXPECT_EQ(ReadAll("c:\\subdir\\mixedcase.txt"), "x");
-  EXPECT_EQ(ReadAll("C:\\SUBDIR\\MIXEDCASE.TXT"), "x");
+  EXPECT_EQ(ReadAllThrough(*files, "c:\\subdir\\mixedcase.txt"), "x");
+  EXPECT_EQ(ReadAllThrough(*files, "C:\\SUBDIR\\MIXEDCASE.TXT"), "x");
   EXPECT_EQ(SearchNames(*files, "c:\\SUBDIR\\MIXEDCASE.TXT", 0),
             Names{"MixedCase.Txt"});
   files->ChDir("c:\\subdir");
@@ -200,7 +186,7 @@ TEST_F(FileServicesNamesTest, PathsAreNeverCut) {
   drives.WriteFile('c', host_folder + "A.TXT", "a");
   drives.WriteFile('c', host_folder + "B.TXT", "b");
   ASSERT_GT(dos_folder.size(), 300u);
-  EXPECT_EQ(ReadAll(dos_folder + "\\B.TXT"), "b");
+  EXPECT_EQ(ReadAllThrough(*files, dos_folder + "\\B.TXT"), "b");
   files->Erase(dos_folder + "\\B.TXT");
   EXPECT_EQ(SearchNames(*files, dos_folder + "\\*.*", 0), Names{"A.TXT"});
   files->ChDir(dos_folder);

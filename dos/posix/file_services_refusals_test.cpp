@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -20,26 +19,23 @@
 namespace dupereap {
 namespace {
 
+using testing::IOErrorCodeOf;
 using testing::TempDrives;
 namespace fs = std::filesystem;
 
 class FileServicesRefusalsTest : public ::testing::Test {
  protected:
-  template <typename F>
-  int CodeOf(F&& f) {
-    return testing::IOErrorCodeOf(std::forward<F>(f));
-  }
   int EraseCode(const std::string& p) {
-    return CodeOf([&] { files->Erase(p); });
+    return IOErrorCodeOf([&] { files->Erase(p); });
   }
   int RmDirCode(const std::string& p) {
-    return CodeOf([&] { files->RmDir(p); });
+    return IOErrorCodeOf([&] { files->RmDir(p); });
   }
   int ChDirCode(const std::string& p) {
-    return CodeOf([&] { files->ChDir(p); });
+    return IOErrorCodeOf([&] { files->ChDir(p); });
   }
   int OpenCode(const std::string& p) {
-    return CodeOf([&] { files->Close(files->OpenRead(p)); });
+    return IOErrorCodeOf([&] { files->Close(files->OpenRead(p)); });
   }
 
   TempDrives drives;
@@ -118,7 +114,7 @@ TEST_F(FileServicesRefusalsTest, ChDirKeepsOneDirectoryPerDrive) {
   EXPECT_EQ(ChDirCode("c:\\file.txt"), dos::kPathNotFound);
   EXPECT_EQ(ChDirCode("q:\\"), dos::kInvalidDrive);
   EXPECT_EQ(ChDirCode(""), dos::kPathNotFound);
-  EXPECT_EQ(CodeOf([&] { files->GetDir('q'); }), dos::kInvalidDrive);
+  EXPECT_EQ(IOErrorCodeOf([&] { files->GetDir('q'); }), dos::kInvalidDrive);
   drives.RemoveDrive('d');
   EXPECT_EQ(ChDirCode("d:"), dos::kNotReady);
   EXPECT_EQ(ChDirCode("d:\\"), dos::kNotReady);
@@ -139,8 +135,9 @@ TEST_F(FileServicesRefusalsTest, ReadsWholeAndShortBlocks) {
   EXPECT_TRUE(files->Eof(h));
   EXPECT_EQ(files->BlockRead(h, buffer.data(), buffer.size()), 0u);
   files->Close(h);
-  EXPECT_EQ(CodeOf([&] { files->Close(h); }), dos::kInvalidHandle);
-  EXPECT_EQ(CodeOf([&] { files->FileSize(12345); }), dos::kInvalidHandle);
+  EXPECT_EQ(IOErrorCodeOf([&] { files->Close(h); }), dos::kInvalidHandle);
+  EXPECT_EQ(IOErrorCodeOf([&] { files->FileSize(12345); }),
+            dos::kInvalidHandle);
 
   drives.WriteFile('c', "empty");
   h = files->OpenRead("c:\\empty");
@@ -238,14 +235,6 @@ TEST(TrailingSeparatorTest, OnlyFolderOperationsTakeIt) {
   drives.WriteFile('c', "f", "x");
   drives.MakeFolder('c', "d");
   std::unique_ptr<FileServices> files = drives.MakeServices();
-  auto code_of = [](const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const IOError& e) {
-      return e.Code();
-    }
-    return 0;
-  };
   struct Case {
     const char* operation;
     std::function<int()> result;
@@ -254,24 +243,30 @@ TEST(TrailingSeparatorTest, OnlyFolderOperationsTakeIt) {
   const Case cases[] = {
       {"OpenRead",
        [&] {
-         return code_of([&] { files->Close(files->OpenRead("c:\\f\\")); });
+         return IOErrorCodeOf(
+             [&] { files->Close(files->OpenRead("c:\\f\\")); });
        },
        dos::kPathNotFound},
-      {"Erase", [&] { return code_of([&] { files->Erase("c:\\f\\"); }); },
+      {"Erase", [&] { return IOErrorCodeOf([&] { files->Erase("c:\\f\\"); }); },
        dos::kPathNotFound},
       {"SetFileAttr", [&] { return files->SetFileAttr("c:\\f\\", faArchive); },
        -dos::kPathNotFound},
       {"Identify", [&] { return files->Identify("c:\\f\\") ? 1 : 0; }, 0},
       {"FileExists", [&] { return files->FileExists("c:\\f\\") ? 1 : 0; }, 0},
       {"OpenRead without",
-       [&] { return code_of([&] { files->Close(files->OpenRead("c:\\f")); }); },
+       [&] {
+         return IOErrorCodeOf([&] { files->Close(files->OpenRead("c:\\f")); });
+       },
        0},
       {"Identify without", [&] { return files->Identify("c:\\f") ? 1 : 0; }, 1},
       {"DirectoryExists",
        [&] { return files->DirectoryExists("c:\\d\\") ? 1 : 0; }, 1},
-      {"ChDir", [&] { return code_of([&] { files->ChDir("c:\\d\\"); }); }, 0},
-      {"ChDir back", [&] { return code_of([&] { files->ChDir("c:\\"); }); }, 0},
-      {"RmDir", [&] { return code_of([&] { files->RmDir("c:\\d\\"); }); }, 0},
+      {"ChDir", [&] { return IOErrorCodeOf([&] { files->ChDir("c:\\d\\"); }); },
+       0},
+      {"ChDir back",
+       [&] { return IOErrorCodeOf([&] { files->ChDir("c:\\"); }); }, 0},
+      {"RmDir", [&] { return IOErrorCodeOf([&] { files->RmDir("c:\\d\\"); }); },
+       0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.result(), c.expected) << c.operation;

@@ -59,7 +59,7 @@ void FaultInjectingFileServices::RunChanges(FileOp op, const std::string& path,
 
 char FaultInjectingFileServices::DriveOf(const std::string& path) const {
   if (path.size() >= 2 && path[1] == ':') return LowerDrive(path[0]);
-  return inner_.CurrentDrive();
+  return inner().CurrentDrive();
 }
 
 bool FaultInjectingFileServices::NotReady(const std::string& path) const {
@@ -80,31 +80,31 @@ int FaultInjectingFileServices::FaultForHandle(FileOp op, FileHandle h) {
 }
 
 std::string FaultInjectingFileServices::GetDir(char drive) const {
-  char letter = drive == 0 ? inner_.CurrentDrive() : LowerDrive(drive);
+  char letter = drive == 0 ? inner().CurrentDrive() : LowerDrive(drive);
   if (not_ready_.count(letter)) throw IOError(dos::kNotReady);
-  return inner_.GetDir(drive);
+  return inner().GetDir(drive);
 }
 
 void FaultInjectingFileServices::ChDir(const std::string& path) {
   if (int code = FaultFor(FileOp::kChDir, path)) throw IOError(code);
-  inner_.ChDir(path);
+  inner().ChDir(path);
 }
 
 int FaultInjectingFileServices::FindFirst(const std::string& pattern, int attr,
                                           SearchRec& rec) {
   search_drives_.erase(rec.state.get());
   if (int code = FaultFor(FileOp::kFindFirst, pattern)) {
-    inner_.FindClose(rec);
+    inner().FindClose(rec);
     return -code;
   }
-  int result = inner_.FindFirst(pattern, attr, rec);
+  int result = inner().FindFirst(pattern, attr, rec);
   if (rec.state) search_drives_[rec.state.get()] = DriveOf(pattern);
   return result;
 }
 
 void FaultInjectingFileServices::FindClose(SearchRec& rec) {
   search_drives_.erase(rec.state.get());
-  inner_.FindClose(rec);
+  inner().FindClose(rec);
 }
 
 int FaultInjectingFileServices::FindNext(SearchRec& rec) {
@@ -112,7 +112,7 @@ int FaultInjectingFileServices::FindNext(SearchRec& rec) {
   if (it != search_drives_.end() && not_ready_.count(it->second)) {
     return -dos::kNotReady;
   }
-  return inner_.FindNext(rec);
+  return inner().FindNext(rec);
 }
 
 bool FaultInjectingFileServices::FileExists(const std::string& path) {
@@ -130,17 +130,17 @@ bool FaultInjectingFileServices::DirectoryExists(const std::string& path) {
     if (EndsWithOwnBackslash(name)) name.pop_back();
     return name.size() == 2 && name[1] == ':';
   }
-  return inner_.DirectoryExists(path);
+  return inner().DirectoryExists(path);
 }
 
 int FaultInjectingFileServices::SetFileAttr(const std::string& path, int attr) {
   if (int code = FaultFor(FileOp::kSetFileAttr, path)) return -code;
-  return inner_.SetFileAttr(path, attr);
+  return inner().SetFileAttr(path, attr);
 }
 
 FileHandle FaultInjectingFileServices::OpenRead(const std::string& path) {
   if (int code = FaultFor(FileOp::kOpenRead, path)) throw IOError(code);
-  FileHandle h = inner_.OpenRead(path);
+  FileHandle h = inner().OpenRead(path);
   open_paths_[h] = path;
   RunChanges(FileOp::kOpenRead, path, true);
   return h;
@@ -148,18 +148,18 @@ FileHandle FaultInjectingFileServices::OpenRead(const std::string& path) {
 
 int64_t FaultInjectingFileServices::FileSize(FileHandle h) {
   if (int code = FaultForHandle(FileOp::kFileSize, h)) throw IOError(code);
-  return inner_.FileSize(h);
+  return inner().FileSize(h);
 }
 
 bool FaultInjectingFileServices::Eof(FileHandle h) {
   if (int code = FaultForHandle(FileOp::kEof, h)) throw IOError(code);
-  return inner_.Eof(h);
+  return inner().Eof(h);
 }
 
 size_t FaultInjectingFileServices::BlockRead(FileHandle h, void* buffer,
                                              size_t count) {
   if (int code = FaultForHandle(FileOp::kBlockRead, h)) throw IOError(code);
-  return inner_.BlockRead(h, buffer, count);
+  return inner().BlockRead(h, buffer, count);
 }
 
 void FaultInjectingFileServices::Close(FileHandle h) {
@@ -167,13 +167,13 @@ void FaultInjectingFileServices::Close(FileHandle h) {
   // reports a failure.
   int code = FaultForHandle(FileOp::kClose, h);
   open_paths_.erase(h);
-  inner_.Close(h);
+  inner().Close(h);
   if (code != 0) throw IOError(code);
 }
 
 void FaultInjectingFileServices::Erase(const std::string& path) {
   if (int code = FaultFor(FileOp::kErase, path)) throw IOError(code);
-  inner_.Erase(path);
+  inner().Erase(path);
 }
 
 void FaultInjectingFileServices::EraseIfUnchanged(const std::string& path,
@@ -183,24 +183,24 @@ void FaultInjectingFileServices::EraseIfUnchanged(const std::string& path,
   if (int code = FaultFor(FileOp::kErase, path)) {
     throw IOError(code);
   }
-  inner_.EraseIfUnchanged(path, expected, keep_path, keep);
+  inner().EraseIfUnchanged(path, expected, keep_path, keep);
 }
 
 void FaultInjectingFileServices::RmDir(const std::string& path) {
   if (int code = FaultFor(FileOp::kRmDir, path)) throw IOError(code);
-  inner_.RmDir(path);
+  inner().RmDir(path);
 }
 
 std::optional<FileIdentity> FaultInjectingFileServices::Identify(
     const std::string& path) {
   if (NotReady(path)) return std::nullopt;
-  return inner_.Identify(path);
+  return inner().Identify(path);
 }
 
 bool FaultInjectingFileServices::SameFile(const std::string& a,
                                           const std::string& b) {
   if (NotReady(a) || NotReady(b)) return false;
-  return inner_.SameFile(a, b);
+  return inner().SameFile(a, b);
 }
 
 }  // namespace dupereap::testing

@@ -19,8 +19,10 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "dos/file_services.h"
+#include "dos/forwarding_file_services.h"
 
 namespace dupereap::testing {
 
@@ -37,9 +39,10 @@ enum class FileOp {
   kRmDir,
 };
 
-class FaultInjectingFileServices : public FileServices {
+class FaultInjectingFileServices : public ForwardingFileServices {
  public:
-  explicit FaultInjectingFileServices(FileServices& inner) : inner_(inner) {}
+  explicit FaultInjectingFileServices(FileServices& inner)
+      : ForwardingFileServices(inner) {}
 
   // From now on `op` on `path` fails with `dos_code` (and does nothing).
   void FailOn(FileOp op, const std::string& path, int dos_code);
@@ -60,8 +63,8 @@ class FaultInjectingFileServices : public FileServices {
   void After(FileOp op, const std::string& path, int nth,
              std::function<void()> change);
 
-  std::vector<char> Drives() const override { return inner_.Drives(); }
-  char CurrentDrive() const override { return inner_.CurrentDrive(); }
+  // The calls that faults, changes, not-ready drives or the bookkeeping of
+  // handles and searches touch; the others pass through as they are.
   std::string GetDir(char drive) const override;
   void ChDir(const std::string& path) override;
   int FindFirst(const std::string& pattern, int attr, SearchRec& rec) override;
@@ -70,29 +73,18 @@ class FaultInjectingFileServices : public FileServices {
   bool FileExists(const std::string& path) override;
   bool DirectoryExists(const std::string& path) override;
   int SetFileAttr(const std::string& path, int attr) override;
-  void SetFileMode(int mode) override { inner_.SetFileMode(mode); }
   FileHandle OpenRead(const std::string& path) override;
   int64_t FileSize(FileHandle h) override;
   bool Eof(FileHandle h) override;
   size_t BlockRead(FileHandle h, void* buffer, size_t count) override;
   void Close(FileHandle h) override;
-  FileIdentity IdentifyOpen(FileHandle h) override {
-    return inner_.IdentifyOpen(h);
-  }
   void Erase(const std::string& path) override;
   void EraseIfUnchanged(const std::string& path, const FileIdentity& expected,
                         const std::string& keep_path,
                         const FileIdentity& keep) override;
-  int RevertFileAttr(const std::string& path) override {
-    return inner_.RevertFileAttr(path);
-  }
   void RmDir(const std::string& path) override;
   std::optional<FileIdentity> Identify(const std::string& path) override;
   bool SameFile(const std::string& a, const std::string& b) override;
-  std::optional<std::string> DosPathOfHost(
-      const std::string& host_path) override {
-    return inner_.DosPathOfHost(host_path);
-  }
 
  private:
   // The code `op` on `path` must fail with, or 0; counts the call.
@@ -108,7 +100,6 @@ class FaultInjectingFileServices : public FileServices {
   char DriveOf(const std::string& path) const;
   bool NotReady(const std::string& path) const;
 
-  FileServices& inner_;
   std::map<std::pair<FileOp, std::string>, int> faults_;  // key: upper case
   std::map<std::pair<FileOp, std::string>, int> calls_;
   std::map<std::pair<FileOp, std::string>, std::vector<Change>> changes_;

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
-
 #include "dos/dos_error.h"
 #include "dos/testing/temp_drives.h"
 
@@ -16,10 +14,6 @@ class FaultInjectingFileServicesTest : public ::testing::Test {
     drives.WriteFile('c', "a.txt", "abc");
     drives.WriteFile('d', "b.txt", "b");
   }
-  template <typename F>
-  int CodeOf(F&& f) {
-    return testing::IOErrorCodeOf(std::forward<F>(f));
-  }
 
   TempDrives drives;
   std::unique_ptr<FileServices> real = drives.MakeServices();
@@ -30,7 +24,7 @@ TEST_F(FaultInjectingFileServicesTest, RaisesOrReturnsTheCodeByPath) {
   files.FailOn(FileOp::kOpenRead, "C:\\A.TXT", dos::kSharingViolation);
   files.FailOn(FileOp::kFindFirst, "c:\\*.*", 5);
   files.FailOn(FileOp::kSetFileAttr, "c:\\a.txt", 5);
-  EXPECT_EQ(CodeOf([&] { files.OpenRead("c:\\a.txt"); }),
+  EXPECT_EQ(IOErrorCodeOf([&] { files.OpenRead("c:\\a.txt"); }),
             dos::kSharingViolation);
   SearchRec rec;
   EXPECT_EQ(files.FindFirst("c:\\*.*", 0, rec), -5);
@@ -50,11 +44,11 @@ TEST_F(FaultInjectingFileServicesTest, HandleOperationsFailByTheOpenedPath) {
   FileHandle h = files.OpenRead("c:\\a.txt");
   EXPECT_EQ(files.FileSize(h), 3);
   char buffer[8];
-  EXPECT_EQ(CodeOf([&] { files.BlockRead(h, buffer, sizeof buffer); }),
+  EXPECT_EQ(IOErrorCodeOf([&] { files.BlockRead(h, buffer, sizeof buffer); }),
             dos::kHostIoError);
-  EXPECT_EQ(CodeOf([&] { files.Close(h); }), dos::kHostIoError);
+  EXPECT_EQ(IOErrorCodeOf([&] { files.Close(h); }), dos::kHostIoError);
   // The failed close still released the handle.
-  EXPECT_EQ(CodeOf([&] { real->Close(h); }), dos::kInvalidHandle);
+  EXPECT_EQ(IOErrorCodeOf([&] { real->Close(h); }), dos::kInvalidHandle);
 }
 
 TEST_F(FaultInjectingFileServicesTest, DriveThatStopsBeingReady) {
@@ -65,10 +59,12 @@ TEST_F(FaultInjectingFileServicesTest, DriveThatStopsBeingReady) {
   EXPECT_EQ(files.FindNext(rec), -dos::kNotReady);
   files.FindClose(rec);
   char buffer[4];
-  EXPECT_EQ(CodeOf([&] { files.BlockRead(h, buffer, 4); }), dos::kNotReady);
-  EXPECT_EQ(CodeOf([&] { files.OpenRead("d:\\b.txt"); }), dos::kNotReady);
-  EXPECT_EQ(CodeOf([&] { files.Erase("d:\\b.txt"); }), dos::kNotReady);
-  EXPECT_EQ(CodeOf([&] { files.ChDir("d:\\"); }), dos::kNotReady);
+  EXPECT_EQ(IOErrorCodeOf([&] { files.BlockRead(h, buffer, 4); }),
+            dos::kNotReady);
+  EXPECT_EQ(IOErrorCodeOf([&] { files.OpenRead("d:\\b.txt"); }),
+            dos::kNotReady);
+  EXPECT_EQ(IOErrorCodeOf([&] { files.Erase("d:\\b.txt"); }), dos::kNotReady);
+  EXPECT_EQ(IOErrorCodeOf([&] { files.ChDir("d:\\"); }), dos::kNotReady);
   EXPECT_EQ(files.FindFirst("d:\\*.*", 0, rec), -dos::kNotReady);
   EXPECT_FALSE(files.FileExists("d:\\b.txt"));
   EXPECT_FALSE(files.FileExists("d:\\nul"));

@@ -97,4 +97,24 @@ std::vector<std::string> SearchNames(FileServices& files,
   return names;
 }
 
+std::string ReadAllThrough(FileServices& files, const std::string& path) {
+  const FileHandle h = files.OpenRead(path);
+  std::string bytes;
+  try {
+    char block[4096];
+    while (const size_t n = files.BlockRead(h, block, sizeof block)) {
+      bytes.append(block, n);
+    }
+  } catch (...) {
+    // The read's error is the one to report; the file goes either way.
+    try {
+      files.Close(h);
+    } catch (...) {
+    }
+    throw;
+  }
+  files.Close(h);
+  return bytes;
+}
+
 }  // namespace dupereap::testing

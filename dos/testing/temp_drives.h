@@ -57,6 +57,10 @@ class TempDrives {
 std::vector<std::string> SearchNames(FileServices& files,
                                      const std::string& pattern, int attr);
 
+// Every byte of the file at DOS `path`, read through `files`: opened, read
+// until a read brings nothing, closed. Raises the services' IOError.
+std::string ReadAllThrough(FileServices& files, const std::string& path);
+
 // The DOS code of the IOError that `f` raises, or 0 when it raises none.
 template <typename F>
 int IOErrorCodeOf(F&& f) {

@@ -1,0 +1,107 @@
+// File services that hand every call to other services, as they are: the base
+// of a wrapper that changes a few calls (injects faults, counts reads) and
+// leaves the rest alone.
+//
+//   class CountingOpens : public ForwardingFileServices {
+//    public:
+//     using ForwardingFileServices::ForwardingFileServices;
+//     FileHandle OpenRead(const std::string& path) override {
+//       ++opens;
+//       return inner().OpenRead(path);
+//     }
+//     int opens = 0;
+//   };
+//
+// A call the wrapper does not override reaches the inner services unchanged,
+// so that a call added to FileServices needs one forwarder here, not one in
+// every wrapper.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "dos/file_services.h"
+
+namespace dupereap {
+
+class ForwardingFileServices : public FileServices {
+ public:
+  // `inner` must outlive this object.
+  explicit ForwardingFileServices(FileServices& inner) : inner_(inner) {}
+
+  std::vector<char> Drives() const override { return inner_.Drives(); }
+  char CurrentDrive() const override { return inner_.CurrentDrive(); }
+  std::string GetDir(char drive) const override { return inner_.GetDir(drive); }
+  void ChDir(const std::string& path) override { inner_.ChDir(path); }
+
+  int FindFirst(const std::string& pattern, int attr,
+                SearchRec& rec) override {
+    return inner_.FindFirst(pattern, attr, rec);
+  }
+  int FindNext(SearchRec& rec) override { return inner_.FindNext(rec); }
+  void FindClose(SearchRec& rec) override { inner_.FindClose(rec); }
+
+  bool FileExists(const std::string& path) override {
+    return inner_.FileExists(path);
+  }
+  bool DirectoryExists(const std::string& path) override {
+    return inner_.DirectoryExists(path);
+  }
+  int SetFileAttr(const std::string& path, int attr) override {
+    return inner_.SetFileAttr(path, attr);
+  }
+
+  void SetFileMode(int mode) override { inner_.SetFileMode(mode); }
+  FileHandle OpenRead(const std::string& path) override {
+    return inner_.OpenRead(path);
+  }
+  int64_t FileSize(FileHandle h) override { return inner_.FileSize(h); }
+  bool Eof(FileHandle h) override { return inner_.Eof(h); }
+  size_t BlockRead(FileHandle h, void* buffer, size_t count) override {
+    return inner_.BlockRead(h, buffer, count);
+  }
+  void Close(FileHandle h) override { inner_.Close(h); }
+  FileIdentity IdentifyOpen(FileHandle h) override {
+    return inner_.IdentifyOpen(h);
+  }
+
+  void Erase(const std::string& path) override { inner_.Erase(path); }
+  void EraseIfUnchanged(const std::string& path, const FileIdentity& expected,
+                        const std::string& keep_path,
+                        const FileIdentity& keep) override {
+    inner_.EraseIfUnchanged(path, expected, keep_path, keep);
+  }
+  int RevertFileAttr(const std::string& path) override {
+    return inner_.RevertFileAttr(path);
+  }
+  void RmDir(const std::string& path) override { inner_.RmDir(path); }
+
+  std::optional<FileIdentity> Identify(const std::string& path) override {
+    return inner_.Identify(path);
+  }
+  bool SameFile(const std::string& a, const std::string& b) override {
+    return inner_.SameFile(a, b);
+  }
+
+  std::optional<std::string> DosPathOfHost(
+      const std::string& host_path) override {
+    return inner_.DosPathOfHost(host_path);
+  }
+
+ protected:
+  // The services every call goes on to; for a wrapper's own overrides.
+  FileServices& inner() const { return inner_; }
+
+ private:
+  FileServices& inner_;
+};
+
+// A call added to FileServices without its forwarder here fails to build
+// here, not in each wrapper that happens to be made somewhere.
+static_assert(!std::is_abstract_v<ForwardingFileServices>);
+
+}  // namespace dupereap
