@@ -1,5 +1,7 @@
 #include "ui/vcl/application.h"
 
+#include "ui/vcl/focus_frame_style.h"
+
 #include <QFontDatabase>
 #include <QMessageBox>
 #include <QPixmap>
@@ -42,6 +44,8 @@ TApplication::TApplication(int& argc, char** argv) {
   title_ = TitleFromProgramFile(argc > 0 && argv[0] ? argv[0] : "");
   icon_ = QIcon(QPixmap::fromImage(DrawMainIcon()));
   QApplication::setWindowIcon(icon_);
+  // The application takes ownership of the style.
+  QApplication::setStyle(new FocusFrameStyle);
   QApplication::setApplicationName(ToQt(title_));
   Application = this;
 }
