@@ -1,10 +1,25 @@
-// The DOS view of host folders, and a cache of it so that resolving a path
-// neither lists nor looks at folders each time.
+// A cache of the DOS views of host folders (dos/view/folder_listing.h), so
+// that resolving a path neither lists nor looks at folders each time.
 //
-// A folder's view holds the entries that may appear in DOS: regular files and
-// folders whose names convert to CP932 and back (dos/dos_names.h), that
-// no other name of the folder equals ignoring letter case, and that are not
-// mount points of pseudo file systems. Everything else is left out.
+// A view is reused only while nothing tells of a change. A folder watched by
+// change notices (dos/view/folder_change_watch.h) is unchanged while no
+// notice came for it, since the kernel queues a notice before the changing
+// call returns; the path to it must still lead to the folder that was read,
+// which the parent's view tells where the path came through one. Any other
+// folder is looked at each time: its device, inode, change and modification
+// times must be those of a listing made after its stamps had settled, for a
+// change in the tick of the listing could leave them the same (git's "racy
+// git" problem, dos/view/change_stamps.h).
+//
+// This layer's own erasures need not throw a watched view away: the view
+// goes on without the erased entry and awaits the erasure's own notices. Any
+// other notice, or those notices missing by the next CatchUp(), means the
+// folder is not what it was thought to be, and it is read again.
+//
+// A view forgotten is mostly retired rather than dropped: it is never served
+// again, but the folder's next read starts from it (FolderListing::Read),
+// which spares stat'ing the entries that stayed. The generation count lets a
+// user of the views tell that none of them changed since it last looked.
 #pragma once
 
 #include <sys/stat.h>
@@ -12,109 +27,20 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <string>
-#include <string_view>
-#include <unordered_map>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "dos/view/folder_change_watch.h"
+#include "dos/view/folder_listing.h"
 
 namespace dupereap {
 
-// One entry of a folder's DOS view.
-struct ListedEntry {
-  std::string dos_name;   // CP932
-  std::string host_name;  // UTF-8, as the host names it
-  struct stat st;         // lstat as of the listing
-  bool IsFolder() const { return S_ISDIR(st.st_mode); }
-};
-
-// The DOS view of one host folder.
-class FolderListing {
- public:
-  // Entries sorted by the bytes of their DOS names.
-  const std::vector<ListedEntry>& Entries() const;
-  // The entry whose DOS name equals `dos_name` ignoring letter case.
-  const ListedEntry* Find(std::string_view dos_name) const;
-  // The entry with exactly this host name.
-  const ListedEntry* FindHost(std::string_view host_name) const;
-  // lstat (or stat for a drive root) of the folder as it was listed.
-  const struct stat& FolderStat() const { return folder_st_; }
-
-  // Reads the host folder at `host_folder` (following a link only when
-  // `follow_link`, as for a drive's own folder). Returns 0 or the errno.
-  // With `earlier`, an older view of the same folder: the names are always
-  // read afresh, and an entry that is still a regular file of the same host
-  // name and inode number keeps its earlier stat and DOS name instead of
-  // being stat'ed and converted again.
-  // With `watch`, the folder is watched before it is read and `*watch_id`
-  // is the watch, or -1 when its changes cannot all be told.
-  static int Read(const std::string& host_folder, bool follow_link,
-                  FolderListing& out, const FolderListing* earlier = nullptr,
-                  FolderChangeWatch* watch = nullptr, int* watch_id = nullptr);
-
-  // The view less the entry of this host name, as after erasing it: a
-  // listed entry going can let no other entry in.
-  void MarkErased(std::string_view host_name);
-
-  // Whether the listing may be reused while the folder's stamps stay the
-  // same: not when the folder changed within the same timestamp tick as the
-  // listing was made (a later change in that tick would keep the stamps).
-  bool Trusted() const { return trusted_; }
-  // Whether the cache that served this view keeps it by change notices.
-  bool KeptByNotices() const { return kept_by_notices_; }
-  // Whether every entry was stat'ed by the read that made this view (none
-  // kept from an earlier view), and the cache's count of reads after it.
-  bool StatsAllRead() const { return stats_all_read_; }
-  int64_t ReadNumber() const { return read_number_; }
-
- private:
-  // One host entry as readdir gave it, for telling an unchanged folder.
-  struct RawEntry {
-    size_t name_offset;
-    size_t name_size;
-    ino_t inode;
-    unsigned char type;
-  };
-  struct Body {
-    std::vector<ListedEntry> entries;
-    std::unordered_map<std::string, size_t> by_key;
-    std::unordered_map<std::string, size_t> by_host_name;
-    // Every host entry but "." and "..", in readdir order.
-    std::string raw_names;
-    std::vector<RawEntry> raw;
-  };
-  static bool SameRawEntries(const Body& body, const std::string& names,
-                             const std::vector<RawEntry>& raw);
-  // Fills `out`'s entries and lookups when the host entries `raw` are
-  // those of `before` less some of its view's entries; else false.
-  static bool EarlierViewLessRemoved(const Body& before,
-                                     const std::string& names,
-                                     const std::vector<RawEntry>& raw,
-                                     Body& out);
-
-  bool IsErased(size_t index) const {
-    return erased_count_ > 0 && erased_[index];
-  }
-
-  friend class FolderListingCache;
-
-  std::shared_ptr<const Body> body_ = std::make_shared<const Body>();
-  struct stat folder_st_ {};
-  bool trusted_ = false;
-  bool kept_by_notices_ = false;
-  bool stats_all_read_ = false;
-  int64_t read_number_ = 0;
-  // Entries of the body erased since it was read, and the entries less
-  // them, made when asked for.
-  std::vector<bool> erased_;
-  size_t erased_count_ = 0;
-  mutable std::shared_ptr<std::vector<ListedEntry>> remaining_;
-};
-
-// Host path of `name` inside `folder`.
-std::string JoinHostPath(const std::string& folder, std::string_view name);
+// How views are validated: dos/view/folder_validation.h, which defines it.
+// Only declared here, so that this header can be included beside another
+// header still defining its own copy of the same enum.
+enum class FolderValidation;
 
 // Listings by host folder. A view is reused while nothing tells of a change:
 // for a watched folder (dos/view/folder_change_watch.h), no change notice
@@ -123,12 +49,11 @@ std::string JoinHostPath(const std::string& folder, std::string_view name);
 // what they were at a trusted listing.
 class FolderListingCache {
  public:
-  enum class Validation {
-    kChangeNotices,  // change notices where the kernel gives them, else stamps
-    kStamps,         // stamps only: the folder is looked at at every use
-  };
-  explicit FolderListingCache(
-      Validation validation = Validation::kChangeNotices);
+  using Validation = FolderValidation;
+  // Validated by change notices where the kernel gives them, else stamps
+  // (Validation::kChangeNotices).
+  FolderListingCache();
+  explicit FolderListingCache(Validation validation);
   FolderListingCache(const FolderListingCache&) = delete;
   FolderListingCache& operator=(const FolderListingCache&) = delete;
 

@@ -1,6 +1,7 @@
 // The cache of folder views: reused while a folder's stamps stay, re-read
 // after any change, never trusted when made in the tick of the last change.
 #include "dos/view/folder_listing_cache.h"
+#include "dos/view/folder_listing.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>

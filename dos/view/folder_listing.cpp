@@ -1,0 +1,257 @@
+// Reading a host folder into its DOS view, and telling what of an earlier
+// view still holds (see dos/view/folder_listing.h).
+//
+// The folder is listed with getdents64 straight on its descriptor: fdopendir
+// would stat and fcntl it again at every read, and views are read very often.
+// The folder's stat is taken before its first entry is read, and the view is
+// trusted only when that stat's stamps had settled before the read began
+// (dos/view/change_stamps.h): then any change the read may have missed
+// stamps the folder anew, and whoever compares the stamps sees them move.
+#include "dos/view/folder_listing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <set>
+
+#include "dos/dos_names.h"
+#include "dos/view/change_stamps.h"
+#include "dos/view/pseudo_mounts.h"
+
+namespace dupereap {
+
+namespace {
+
+// A host entry being listed: its DOS name, unless it has none.
+struct HostEntry {
+  std::string host_name;
+  std::optional<std::string> dos_name;
+  struct stat st;
+};
+
+}  // namespace
+
+std::string JoinHostPath(const std::string& folder, std::string_view name) {
+  std::string path = folder;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+const std::vector<ListedEntry>& FolderListing::Entries() const {
+  if (erased_count_ == 0) return body_->entries;
+  if (!remaining_) {
+    remaining_ = std::make_shared<std::vector<ListedEntry>>();
+    remaining_->reserve(body_->entries.size() - erased_count_);
+    for (size_t i = 0; i < body_->entries.size(); ++i) {
+      if (!erased_[i]) remaining_->push_back(body_->entries[i]);
+    }
+  }
+  return *remaining_;
+}
+
+const ListedEntry* FolderListing::Find(std::string_view dos_name) const {
+  auto it = body_->by_key.find(NameKey(dos_name));
+  if (it == body_->by_key.end() || IsErased(it->second)) return nullptr;
+  return &body_->entries[it->second];
+}
+
+const ListedEntry* FolderListing::FindHost(std::string_view host_name) const {
+  auto it = body_->by_host_name.find(std::string(host_name));
+  if (it == body_->by_host_name.end() || IsErased(it->second)) return nullptr;
+  return &body_->entries[it->second];
+}
+
+void FolderListing::MarkErased(std::string_view host_name) {
+  auto it = body_->by_host_name.find(std::string(host_name));
+  if (it == body_->by_host_name.end() || IsErased(it->second)) return;
+  if (erased_.empty()) erased_.assign(body_->entries.size(), false);
+  erased_[it->second] = true;
+  ++erased_count_;
+  remaining_.reset();
+}
+
+bool FolderListing::SameRawEntries(const Body& body, const std::string& names,
+                                   const std::vector<RawEntry>& raw) {
+  if (raw.size() != body.raw.size()) return false;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const RawEntry& a = raw[i];
+    const RawEntry& b = body.raw[i];
+    if (a.inode != b.inode || a.type != b.type || a.type == DT_UNKNOWN ||
+        a.name_size != b.name_size ||
+        names.compare(a.name_offset, a.name_size, body.raw_names, b.name_offset,
+                      b.name_size) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool FolderListing::EarlierViewLessRemoved(const Body& before,
+                                           const std::string& names,
+                                           const std::vector<RawEntry>& raw,
+                                           Body& out) {
+  if (raw.size() >= before.raw.size()) return false;
+  // readdir keeps the order of the entries that stay. Every host entry now
+  // must be one before, of the same name, inode and type; every one gone
+  // must have been in the view. A left-out entry gone could let another
+  // one in (the other of a case collision), so that takes a full read.
+  std::unordered_map<std::string_view, bool> gone;  // host name -> listed
+  size_t j = 0;
+  for (size_t i = 0; i < before.raw.size(); ++i) {
+    const RawEntry& b = before.raw[i];
+    std::string_view b_name(before.raw_names.data() + b.name_offset,
+                            b.name_size);
+    if (j < raw.size()) {
+      const RawEntry& a = raw[j];
+      if (a.inode == b.inode && a.type == b.type && a.type != DT_UNKNOWN &&
+          std::string_view(names.data() + a.name_offset, a.name_size) ==
+              b_name) {
+        ++j;
+        continue;
+      }
+    }
+    auto listed = before.by_host_name.find(std::string(b_name));
+    if (listed == before.by_host_name.end() ||
+        before.entries[listed->second].st.st_ino != b.inode) {
+      return false;
+    }
+    gone.emplace(b_name, true);
+  }
+  if (j != raw.size()) return false;
+  out.entries.reserve(before.entries.size() - gone.size());
+  for (const ListedEntry& e : before.entries) {
+    if (gone.count(e.host_name) == 0) out.entries.push_back(e);
+  }
+  out.by_key.reserve(out.entries.size());
+  out.by_host_name.reserve(out.entries.size());
+  for (size_t i = 0; i < out.entries.size(); ++i) {
+    out.by_key.emplace(NameKey(out.entries[i].dos_name), i);
+    out.by_host_name.emplace(out.entries[i].host_name, i);
+  }
+  return true;
+}
+
+int FolderListing::Read(const std::string& host_folder, bool follow_link,
+                        FolderListing& out, const FolderListing* earlier,
+                        FolderChangeWatch* watch, int* watch_id) {
+  out = FolderListing();
+  if (watch_id != nullptr) *watch_id = -1;
+  int64_t started = CoarseNow();
+  int flags =
+      O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW);
+  int fd = open(host_folder.c_str(), flags);
+  if (fd < 0) return errno;
+  if (fstat(fd, &out.folder_st_) != 0) {
+    int err = errno;
+    close(fd);
+    return err;
+  }
+  // Watched before the first entry is read: every change the reading may
+  // miss makes a notice.
+  if (watch != nullptr && watch_id != nullptr) *watch_id = watch->Watch(fd);
+  auto body = std::make_shared<Body>();
+  alignas(8) char buffer[32768];
+  for (;;) {
+    ssize_t n = getdents64(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      close(fd);
+      return err;
+    }
+    if (n == 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
+      at += d->d_reclen;
+      std::string_view name = d->d_name;
+      if (name == "." || name == "..") continue;
+      body->raw.push_back(
+          RawEntry{body->raw_names.size(), name.size(), d->d_ino, d->d_type});
+      body->raw_names += name;
+    }
+  }
+  // The same names with the same inodes and types as in the earlier view:
+  // the same host entries, so the same view (only entries' stamps may be
+  // old, and the view's users stat a file again before relying on them).
+  if (earlier != nullptr &&
+      SameRawEntries(*earlier->body_, body->raw_names, body->raw)) {
+    close(fd);
+    out.body_ = earlier->body_;
+    out.info_.trusted = StampsSettledBefore(out.folder_st_, started);
+    return 0;
+  }
+  // Only entries of the earlier view gone (as after an erase): the rest is
+  // the earlier view without them.
+  if (earlier != nullptr &&
+      EarlierViewLessRemoved(*earlier->body_, body->raw_names, body->raw,
+                             *body)) {
+    close(fd);
+    out.body_ = std::move(body);
+    out.info_.trusted = StampsSettledBefore(out.folder_st_, started);
+    return 0;
+  }
+  std::vector<HostEntry> found;
+  std::unordered_map<std::string, int> key_count;
+  bool stats_all_read = true;
+  for (const RawEntry& raw : body->raw) {
+    const std::string host_name =
+        body->raw_names.substr(raw.name_offset, raw.name_size);
+    std::string_view name = host_name;
+    // A regular file listed before under this name and inode number is the
+    // same host file: the inode's type cannot have changed, and a file
+    // mounted over it would have another. Only its stamps may be old, and
+    // a view's users stat a file again before they rely on them.
+    const ListedEntry* before = earlier != nullptr && raw.type == DT_REG
+                                    ? earlier->FindHost(name)
+                                    : nullptr;
+    if (before != nullptr && S_ISREG(before->st.st_mode) &&
+        before->st.st_ino == raw.inode &&
+        before->st.st_dev == out.folder_st_.st_dev) {
+      found.push_back(
+          HostEntry{std::string(name), before->dos_name, before->st});
+      ++key_count[NameKey(before->dos_name)];
+      stats_all_read = false;
+      continue;
+    }
+    HostEntry e{std::string(name), DosNameOfHostName(name), {}};
+    if (!e.dos_name) continue;  // never shown, so it collides with nothing
+    if (fstatat(fd, host_name.c_str(), &e.st, AT_SYMLINK_NOFOLLOW) != 0) {
+      continue;  // gone since readdir
+    }
+    ++key_count[NameKey(*e.dos_name)];
+    found.push_back(std::move(e));
+  }
+  close(fd);
+
+  std::optional<std::set<std::string>> pseudo_mounts;
+  for (HostEntry& e : found) {
+    if (key_count[NameKey(*e.dos_name)] > 1) continue;  // case collision
+    if (!S_ISREG(e.st.st_mode) && !S_ISDIR(e.st.st_mode)) continue;
+    if (S_ISDIR(e.st.st_mode) && e.st.st_dev != out.folder_st_.st_dev) {
+      if (!pseudo_mounts) pseudo_mounts = PseudoMountPointsOfThisProcess();
+      if (pseudo_mounts->count(JoinHostPath(host_folder, e.host_name)))
+        continue;
+    }
+    body->entries.push_back(
+        ListedEntry{std::move(*e.dos_name), std::move(e.host_name), e.st});
+  }
+  std::sort(body->entries.begin(), body->entries.end(),
+            [](const ListedEntry& a, const ListedEntry& b) {
+              return a.dos_name < b.dos_name;  // bytes, as unsigned char
+            });
+  for (size_t i = 0; i < body->entries.size(); ++i) {
+    body->by_key.emplace(NameKey(body->entries[i].dos_name), i);
+    body->by_host_name.emplace(body->entries[i].host_name, i);
+  }
+  out.body_ = std::move(body);
+  out.info_.stats_all_read = stats_all_read;
+  out.info_.trusted = StampsSettledBefore(out.folder_st_, started);
+  return 0;
+}
+
+}  // namespace dupereap

@@ -1,0 +1,153 @@
+// The DOS view of one host folder: which of its entries DOS sees, and under
+// which names.
+//
+// A folder's view holds the entries that may appear in DOS: regular files and
+// folders whose names convert to CP932 and back (dos/dos_names.h), that
+// no other name of the folder equals ignoring letter case, and that are not
+// mount points of pseudo file systems (dos/view/pseudo_mounts.h). Everything
+// else is left out, so that a DOS path can only ever lead to an entry of a
+// view.
+//
+// A view is read much more often than its folder changes, and stat'ing every
+// entry is most of a read's cost. So a view may be read from an earlier view
+// of the same folder: the names are always listed afresh, but what they are
+// is taken from the earlier view where the listing proves it still holds.
+// The folder's entries all the same as before keep the whole earlier view;
+// entries only gone (as after an erasure) keep the rest of it; otherwise a
+// regular file of the same name and inode number keeps its earlier stat and
+// DOS name. The stamps of an entry kept that way may be old, which is why the
+// view's users stat a file again before they rely on them.
+//
+// Whether a view may be reused at all is the cache's question
+// (dos/view/folder_listing_cache.h); a view only records how it was read
+// (ReadInfo), including what the cache that keeps it stamps on it.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "dos/view/folder_change_watch.h"
+
+namespace dupereap {
+
+// One entry of a folder's DOS view.
+struct ListedEntry {
+  std::string dos_name;   // CP932
+  std::string host_name;  // UTF-8, as the host names it
+  struct stat st;         // lstat as of the listing
+  bool IsFolder() const { return S_ISDIR(st.st_mode); }
+};
+
+// How a view came to be. FolderListing::Read sets the first two; the cache
+// that reads and keeps the view stamps the others (a view read on its own
+// has them false and 0).
+struct ReadInfo {
+  // Whether the folder's stamps had settled before the read started, so
+  // that the view may be reused while they stay (dos/view/change_stamps.h).
+  bool trusted = false;
+  // Whether the read stat'ed every entry itself, none kept from an earlier
+  // view.
+  bool stats_all_read = false;
+  // Whether the cache keeps the view by change notices rather than stamps.
+  bool kept_by_notices = false;
+  // The cache's count of reads, this one included, when it was made.
+  int64_t read_number = 0;
+};
+
+// The DOS view of one host folder.
+class FolderListing {
+ public:
+  // Entries sorted by the bytes of their DOS names.
+  const std::vector<ListedEntry>& Entries() const;
+  // The entry whose DOS name equals `dos_name` ignoring letter case.
+  const ListedEntry* Find(std::string_view dos_name) const;
+  // The entry with exactly this host name.
+  const ListedEntry* FindHost(std::string_view host_name) const;
+  // lstat (or stat for a drive root) of the folder as it was listed.
+  const struct stat& FolderStat() const { return folder_st_; }
+
+  // Reads the host folder at `host_folder` (following a link only when
+  // `follow_link`, as for a drive's own folder). Returns 0 or the errno.
+  // With `earlier`, an older view of the same folder: the names are always
+  // read afresh, and an entry that is still a regular file of the same host
+  // name and inode number keeps its earlier stat and DOS name instead of
+  // being stat'ed and converted again.
+  // With `watch`, the folder is watched before it is read and `*watch_id`
+  // is the watch, or -1 when its changes cannot all be told.
+  static int Read(const std::string& host_folder, bool follow_link,
+                  FolderListing& out, const FolderListing* earlier = nullptr,
+                  FolderChangeWatch* watch = nullptr, int* watch_id = nullptr);
+
+  // The view less the entry of this host name, as after erasing it: a
+  // listed entry going can let no other entry in.
+  void MarkErased(std::string_view host_name);
+
+  // How the view was read, and the stamps of the cache that keeps it.
+  const ReadInfo& Info() const { return info_; }
+  // Sets what the cache that keeps the view tells of it (see ReadInfo).
+  void StampKeeping(bool kept_by_notices, int64_t read_number) {
+    info_.kept_by_notices = kept_by_notices;
+    info_.read_number = read_number;
+  }
+
+  // Whether the listing may be reused while the folder's stamps stay the
+  // same: not when the folder changed within the same timestamp tick as the
+  // listing was made (a later change in that tick would keep the stamps).
+  bool Trusted() const { return info_.trusted; }
+  // Whether the cache that served this view keeps it by change notices.
+  bool KeptByNotices() const { return info_.kept_by_notices; }
+  // Whether every entry was stat'ed by the read that made this view (none
+  // kept from an earlier view), and the cache's count of reads after it.
+  bool StatsAllRead() const { return info_.stats_all_read; }
+  int64_t ReadNumber() const { return info_.read_number; }
+
+ private:
+  // One host entry as readdir gave it, for telling an unchanged folder.
+  struct RawEntry {
+    size_t name_offset;
+    size_t name_size;
+    ino_t inode;
+    unsigned char type;
+  };
+  // What a read found, shared by the views read from it unchanged.
+  struct Body {
+    std::vector<ListedEntry> entries;
+    std::unordered_map<std::string, size_t> by_key;
+    std::unordered_map<std::string, size_t> by_host_name;
+    // Every host entry but "." and "..", in readdir order.
+    std::string raw_names;
+    std::vector<RawEntry> raw;
+  };
+  static bool SameRawEntries(const Body& body, const std::string& names,
+                             const std::vector<RawEntry>& raw);
+  // Fills `out`'s entries and lookups when the host entries `raw` are
+  // those of `before` less some of its view's entries; else false.
+  static bool EarlierViewLessRemoved(const Body& before,
+                                     const std::string& names,
+                                     const std::vector<RawEntry>& raw,
+                                     Body& out);
+
+  bool IsErased(size_t index) const {
+    return erased_count_ > 0 && erased_[index];
+  }
+
+  std::shared_ptr<const Body> body_ = std::make_shared<const Body>();
+  struct stat folder_st_ {};
+  ReadInfo info_;
+  // Entries of the body erased since it was read, and the entries less
+  // them, made when asked for.
+  std::vector<bool> erased_;
+  size_t erased_count_ = 0;
+  mutable std::shared_ptr<std::vector<ListedEntry>> remaining_;
+};
+
+// Host path of `name` inside `folder`.
+std::string JoinHostPath(const std::string& folder, std::string_view name);
+
+}  // namespace dupereap
