@@ -89,7 +89,7 @@ while IFS= read -r file; do
       failures=$((failures + 1))
     fi
   done <"$file"
-done < <(git ls-files '*.cpp' '*.h' 2>/dev/null || find . -name '*.cpp' -o -name '*.h' | sed 's|^\./||')
+done < <(git ls-files --cached --others --exclude-standard "*.cpp" "*.h" 2>/dev/null || find . -name '*.cpp' -o -name '*.h' | sed 's|^\./||')
 
 if [ "$failures" -gt 0 ]; then
   echo "layer check: $failures include(s) across layers" >&2

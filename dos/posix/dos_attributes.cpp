@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "dos/view/change_stamps.h"
-#include "dos/posix/dos_errno.h"
 #include "dos/dos_error.h"
 #include "dos/file_services.h"
+#include "dos/posix/dos_result.h"
+#include "dos/view/change_stamps.h"
 
 namespace dupereap {
 
@@ -106,8 +106,9 @@ uint8_t ReadDosAttributes(const std::string& host_path, const struct stat& st,
   return attr;
 }
 
-int WriteDosAttributes(const std::string& host_path, const struct stat& st,
-                       std::string_view dos_name, int attr) {
+std::error_code WriteDosAttributes(const std::string& host_path,
+                                   const struct stat& st,
+                                   std::string_view dos_name, int attr) {
   uint8_t stored = static_cast<uint8_t>(
       attr & (faReadOnly | faHidden | faSysFile | faArchive));
   if (S_ISDIR(st.st_mode)) stored |= faDirectory;
@@ -115,19 +116,19 @@ int WriteDosAttributes(const std::string& host_path, const struct stat& st,
   if (lsetxattr(host_path.c_str(), kDosAttribName, value.data(), value.size(),
                 0) != 0) {
     int err = errno;
-    if (!NoXattrSupport(err)) return -DosCodeOfErrno(err, true);
+    if (!NoXattrSupport(err)) return DosErrorOfErrno(err, true);
     // No extended attributes here: only what the name already shows can be.
     if ((attr & (faHidden | faSysFile)) != BitsWithoutXattr(dos_name)) {
-      return -dos::kAccessDenied;
+      return DosError(dos::kAccessDenied);
     }
   }
   mode_t mode = st.st_mode & 07777;
   mode_t wanted = (attr & faReadOnly) ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH))
                                       : (mode | S_IWUSR);
   if (wanted != mode && chmod(host_path.c_str(), wanted) != 0) {
-    return -DosCodeOfErrno(errno, true);
+    return DosErrorOfLastErrno(true);
   }
-  return 0;
+  return {};
 }
 
 }  // namespace dupereap

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 
 namespace dupereap {
@@ -62,11 +63,13 @@ uint8_t ReadDosAttributes(const std::string& host_path, const struct stat& st,
 
 // Sets the attribute byte of the entry at `host_path`: hidden, system and
 // archive into user.DOSATTRIB, read-only through the write bits (set: no one
-// may write; cleared: the owner may). Returns 0 or the negated DOS code;
-// where the file system keeps no extended attributes, the request succeeds
-// only when the hidden and system bits it asks for are what the entry shows
-// without them.
-int WriteDosAttributes(const std::string& host_path, const struct stat& st,
-                       std::string_view dos_name, int attr);
+// may write; cleared: the owner may). Returns no error or the DOS error
+// (dos/posix/dos_result.h); where the file system keeps no extended
+// attributes, the request succeeds only when the hidden and system bits it
+// asks for are what the entry shows without them.
+[[nodiscard]] std::error_code WriteDosAttributes(const std::string& host_path,
+                                                 const struct stat& st,
+                                                 std::string_view dos_name,
+                                                 int attr);
 
 }  // namespace dupereap

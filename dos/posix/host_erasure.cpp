@@ -14,6 +14,7 @@
 #include <mutex>
 #include <random>
 
+#include "dos/view/change_stamps.h"
 #include "dos/view/folder_listing_cache.h"
 
 namespace dupereap {
@@ -70,7 +71,8 @@ std::string TempNameFor(const std::string& host_name) {
 // rename() that never replaces an entry: renameat2's own guarantee where the
 // file system has it; elsewhere (some FUSE file systems refuse the flag) a
 // look first, which leaves only the instant between the two calls open to a
-// name that is random to begin with.
+// name that is random to begin with. Returns 0 or the errno, which stays an
+// errno here: MoveAside tries another name on EEXIST.
 int RenameNoReplace(const std::string& from, const std::string& to) {
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
                 RENAME_NOREPLACE) == 0) {
@@ -106,26 +108,24 @@ bool ShownTwiceByAStackedMount(const std::string& folder_a,
   return OnStackedFileSystem(folder_a) || OnStackedFileSystem(folder_b);
 }
 
-std::optional<FileIdentity> FreshIdentity(const std::string& host_path,
-                                          int* err, bool* regular,
-                                          uint64_t* links, uint32_t* mode) {
+DosResult<FreshEntry> FreshEntryAt(const std::string& host_path) {
   struct statx x {};
   if (statx(AT_FDCWD, host_path.c_str(),
             AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, kWanted, &x) != 0) {
-    if (err) *err = errno;
-    return std::nullopt;
+    return DosErrorOfLastErrno(true);
   }
-  if (regular) *regular = S_ISREG(x.stx_mode);
-  if (links) *links = x.stx_nlink;
-  if (mode) *mode = x.stx_mode;
-  return IdentityOf(x);
+  FreshEntry entry;
+  entry.identity = IdentityOf(x);
+  entry.regular = S_ISREG(x.stx_mode);
+  entry.links = x.stx_nlink;
+  entry.mode = x.stx_mode;
+  return entry;
 }
 
-std::optional<FileIdentity> FreshIdentityOfOpen(int fd, int* err) {
+DosResult<FileIdentity> FreshIdentityOfOpen(int fd) {
   struct statx x {};
   if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, kWanted, &x) != 0) {
-    if (err) *err = errno;
-    return std::nullopt;
+    return DosErrorOfLastErrno(true);
   }
   return IdentityOf(x);
 }
@@ -140,8 +140,7 @@ std::optional<AttributeSnapshot> TakeAttributeSnapshot(
   AttributeSnapshot s;
   s.device = st.st_dev;
   s.inode = st.st_ino;
-  s.ctime_before_ns =
-      static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  s.ctime_before_ns = StampNanoseconds(st.st_ctim);
   s.mode = st.st_mode & 07777;
   char value[256];
   const ssize_t n =
@@ -154,8 +153,8 @@ std::optional<AttributeSnapshot> TakeAttributeSnapshot(
   return s;
 }
 
-int RestoreAttributes(const std::string& host_path,
-                      const AttributeSnapshot& snapshot) {
+std::error_code RestoreAttributes(const std::string& host_path,
+                                  const AttributeSnapshot& snapshot) {
   // The attribute first: setting a user attribute takes write permission,
   // which putting back a read-only mode takes away.
   int rc = 0;
@@ -169,26 +168,33 @@ int RestoreAttributes(const std::string& host_path,
       rc = 0;
     }
   }
-  if (rc != 0) return errno;
-  if (chmod(host_path.c_str(), snapshot.mode) != 0) return errno;
-  return 0;
+  if (rc != 0) return DosErrorOfLastErrno(true);
+  if (chmod(host_path.c_str(), snapshot.mode) != 0) {
+    return DosErrorOfLastErrno(true);
+  }
+  return {};
 }
 
-int MoveAside(const std::string& folder, const std::string& host_name,
-              std::string& temp_name) {
+DosResult<std::string> MoveAside(const std::string& folder,
+                                 const std::string& host_name) {
   const std::string from = JoinHostPath(folder, host_name);
+  std::string temp_name;
   int err = EEXIST;
   for (int i = 0; i < kTempNameTries && err == EEXIST; ++i) {
     temp_name = TempNameFor(host_name);
     err = RenameNoReplace(from, JoinHostPath(folder, temp_name));
   }
-  return err;
+  if (err != 0) return DosErrorOfErrno(err, true);
+  return temp_name;
 }
 
-int MoveBack(const std::string& folder, const std::string& temp_name,
-             const std::string& host_name) {
-  return RenameNoReplace(JoinHostPath(folder, temp_name),
-                         JoinHostPath(folder, host_name));
+std::error_code MoveBack(const std::string& folder,
+                         const std::string& temp_name,
+                         const std::string& host_name) {
+  const int err = RenameNoReplace(JoinHostPath(folder, temp_name),
+                                  JoinHostPath(folder, host_name));
+  if (err != 0) return DosErrorOfErrno(err, true);
+  return {};
 }
 
 }  // namespace dupereap

@@ -27,22 +27,26 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "dos/file_services.h"
+#include "dos/posix/dos_result.h"
 
 namespace dupereap {
 
-// The identity and stamps of the entry at `host_path` itself (no link
-// followed), fresh from the file system; nothing, with `*err` set to the
-// errno, when it cannot be had. `*regular` tells whether it is a plain file
-// and `*links` its link count, where asked for.
-std::optional<FileIdentity> FreshIdentity(const std::string& host_path,
-                                          int* err = nullptr,
-                                          bool* regular = nullptr,
-                                          uint64_t* links = nullptr,
-                                          uint32_t* mode = nullptr);
-// The same for an open file.
-std::optional<FileIdentity> FreshIdentityOfOpen(int fd, int* err = nullptr);
+// What is asked afresh of an entry about to be erased.
+struct FreshEntry {
+  FileIdentity identity;
+  bool regular = false;  // a plain file
+  uint64_t links = 0;    // its link count
+  uint32_t mode = 0;     // type and permission bits
+};
+
+// The entry at `host_path` itself (no link followed), fresh from the file
+// system, or the DOS error of the host's refusal (the path naming a file).
+DosResult<FreshEntry> FreshEntryAt(const std::string& host_path);
+// The identity and stamps of an open file, the same way.
+DosResult<FileIdentity> FreshIdentityOfOpen(int fd);
 
 // `a` and `b` name the same file with the same content stamps, leaving the
 // change time out (a rename stamps it).
@@ -78,18 +82,19 @@ struct AttributeSnapshot {
 std::optional<AttributeSnapshot> TakeAttributeSnapshot(
     const std::string& host_path, const struct stat& st);
 // Writes the snapshot's attributes back onto the entry at `host_path`.
-// Returns 0 or the errno.
-int RestoreAttributes(const std::string& host_path,
-                      const AttributeSnapshot& snapshot);
+// Returns no error or the DOS error of the host's refusal.
+[[nodiscard]] std::error_code RestoreAttributes(
+    const std::string& host_path, const AttributeSnapshot& snapshot);
 
 // Moves `host_name` of the folder `folder` to a new temporary name in the
-// same folder, never over an existing entry. Returns 0 and sets
-// `temp_name`, or the errno.
-int MoveAside(const std::string& folder, const std::string& host_name,
-              std::string& temp_name);
+// same folder, never over an existing entry. Returns the temporary name, or
+// the DOS error of the host's refusal.
+DosResult<std::string> MoveAside(const std::string& folder,
+                                 const std::string& host_name);
 // Moves the temporary name back to `host_name`, never over an entry that
-// took that name meanwhile. Returns 0 or the errno.
-int MoveBack(const std::string& folder, const std::string& temp_name,
-             const std::string& host_name);
+// took that name meanwhile. Returns no error or the DOS error.
+std::error_code MoveBack(const std::string& folder,
+                         const std::string& temp_name,
+                         const std::string& host_name);
 
 }  // namespace dupereap

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dos/file_services.h"
+#include "dos/view/folder_validation.h"
 
 namespace dupereap {
 
@@ -14,14 +15,6 @@ using DriveTable = std::map<char, std::string>;
 
 // "c:" on the host root "/".
 DriveTable DefaultDriveTable();
-
-// How the services know that a folder they listed is unchanged.
-enum class FolderValidation {
-  // The kernel's change notices where it gives them, else the stamps.
-  kChangeNotices,
-  // The folder's stamps, looked at whenever a path passes through it.
-  kStamps,
-};
 
 // Makes the real services. The current drive starts as 'c' if present (else
 // the first drive); its current directory is the host's current directory in

@@ -24,11 +24,8 @@ constexpr size_t kMaxWatches = 4096;
 
 }  // namespace
 
-FolderListingCache::FolderListingCache()
-    : FolderListingCache(Validation::kChangeNotices) {}
-
-FolderListingCache::FolderListingCache(Validation validation) {
-  if (validation == Validation::kChangeNotices) {
+FolderListingCache::FolderListingCache(FolderValidation validation) {
+  if (validation == FolderValidation::kChangeNotices) {
     watch_ = std::make_unique<FolderChangeWatch>();
     if (!watch_->Usable()) watch_.reset();
   }

@@ -34,13 +34,9 @@
 
 #include "dos/view/folder_change_watch.h"
 #include "dos/view/folder_listing.h"
+#include "dos/view/folder_validation.h"
 
 namespace dupereap {
-
-// How views are validated: dos/view/folder_validation.h, which defines it.
-// Only declared here, so that this header can be included beside another
-// header still defining its own copy of the same enum.
-enum class FolderValidation;
 
 // Listings by host folder. A view is reused while nothing tells of a change:
 // for a watched folder (dos/view/folder_change_watch.h), no change notice
@@ -49,11 +45,8 @@ enum class FolderValidation;
 // what they were at a trusted listing.
 class FolderListingCache {
  public:
-  using Validation = FolderValidation;
-  // Validated by change notices where the kernel gives them, else stamps
-  // (Validation::kChangeNotices).
-  FolderListingCache();
-  explicit FolderListingCache(Validation validation);
+  explicit FolderListingCache(
+      FolderValidation validation = FolderValidation::kChangeNotices);
   FolderListingCache(const FolderListingCache&) = delete;
   FolderListingCache& operator=(const FolderListingCache&) = delete;
 

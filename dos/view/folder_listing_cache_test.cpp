@@ -53,8 +53,8 @@ bool NoticesExpected(const std::string& folder) {
 }
 
 TEST(FolderListingCacheTest, ReusedUntilTheFolderChanges) {
-  for (auto validation : {FolderListingCache::Validation::kStamps,
-                          FolderListingCache::Validation::kChangeNotices}) {
+  for (auto validation : {FolderValidation::kStamps,
+                          FolderValidation::kChangeNotices}) {
     SCOPED_TRACE(static_cast<int>(validation));
     TempDrives drives("c");
     std::string folder = drives.MakeFolder('c', "f");
@@ -108,7 +108,7 @@ TEST(FolderListingCacheTest, ListingInTheTickOfAChangeIsNotTrusted) {
   // in the same tick: a later change in that tick could keep the stamps.
   struct timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) + 3600, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
-  FolderListingCache cache(FolderListingCache::Validation::kStamps);
+  FolderListingCache cache(FolderValidation::kStamps);
   std::shared_ptr<const FolderListing> listing;
   ASSERT_EQ(cache.Get(folder, false, listing), 0);
   EXPECT_FALSE(listing->Trusted());

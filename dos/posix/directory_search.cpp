@@ -1,0 +1,140 @@
+#include "dos/posix/directory_search.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <optional>
+
+#include "dos/dos_error.h"
+#include "dos/dos_names.h"
+#include "dos/dos_path.h"
+#include "dos/view/change_stamps.h"
+
+namespace dupereap {
+
+namespace {
+
+// What SearchRec::state holds: the entries found, and the next one's index.
+struct SearchState {
+  std::vector<SearchRec> found;
+  size_t next = 0;
+};
+
+// Name of the volume-label entry a search at a drive root reports.
+std::string VolumeLabel(char drive) {
+  return std::string("DRIVE_") + static_cast<char>(drive - 'a' + 'A');
+}
+
+}  // namespace
+
+std::error_code DirectorySearch::First(const std::string& pattern, int attr,
+                                       SearchRec& rec) {
+  std::optional<ParsedDosPath> parsed = ParseDosPath(pattern);
+  if (!parsed || parsed->names.empty() || parsed->trailing_separator) {
+    return DosError(dos::kPathNotFound);
+  }
+  const char letter = parsed->drive.value_or(drives_.Current());
+  if (!drives_.Has(letter)) return DosError(dos::kInvalidDrive);
+  const std::string last = parsed->names.back();
+  std::string folder;
+  FolderView view;  // checked just now
+  bool at_root = false;
+  const int64_t reads_before = cache_.Reads();
+  if (const ResolvedFolder* r = recent_.Find(pattern)) {
+    folder = r->host;
+    view = r->listing;
+    at_root = r->at_root;
+  } else {
+    parsed->names.pop_back();
+    const std::vector<std::string> names =
+        ResolveNames(*parsed, drives_.CurrentDirectory(letter));
+    DosResult<FolderWalk> walk =
+        resolver_.WalkFolders(letter, names, {.caught_up = true});
+    if (!walk.ok()) return walk.error();
+    folder = std::move(walk->host);
+    view = std::move(walk->view);
+    at_root = names.empty();
+    if (walk->kept_by_notices) {
+      recent_.Remember(pattern, letter, folder, view, at_root);
+    }
+  }
+
+  auto state = std::make_shared<SearchState>();
+  if (at_root && (attr & faVolumeID) &&
+      MatchesDosPattern(VolumeLabel(letter), last)) {
+    state->found.push_back(SearchRec{VolumeLabel(letter), faVolumeID, 0, {}});
+  }
+  if (attr != faVolumeID) {
+    if (!at_root && (attr & faDirectory)) {
+      for (const char* dots : {".", ".."}) {
+        if (MatchesDosPattern(dots, last)) {
+          state->found.push_back(SearchRec{dots, faDirectory, 0, {}});
+        }
+      }
+    }
+    if (!HasWildcards(last) && IsNulDeviceName(last)) {
+      state->found.push_back(SearchRec{"NUL", 0, 0, {}});
+    }
+    std::error_code error =
+        CollectMatches(folder, *view, reads_before, last, attr, state->found);
+    if (error) return error;
+  }
+  if (state->found.empty()) {
+    return DosError(HasWildcards(last) ? dos::kNoMoreFiles
+                                       : dos::kFileNotFound);
+  }
+  rec.state = state;
+  return Next(rec);
+}
+
+std::error_code DirectorySearch::Next(SearchRec& rec) {
+  auto* state = static_cast<SearchState*>(rec.state.get());
+  if (state == nullptr || state->next >= state->found.size()) {
+    return DosError(dos::kNoMoreFiles);
+  }
+  const SearchRec& found = state->found[state->next++];
+  rec.name = found.name;
+  rec.attr = found.attr;
+  rec.size = found.size;
+  return {};
+}
+
+std::error_code DirectorySearch::CollectMatches(
+    const std::string& folder, const FolderListing& checked,
+    int64_t reads_before, const std::string& pattern, int attr,
+    std::vector<SearchRec>& out) {
+  std::vector<const ListedEntry*> candidates;
+  FolderView view;
+  if (HasWildcards(pattern)) {
+    // Sizes and attributes as they are now: a view read by this search's
+    // own walk has them, any other is read afresh.
+    if (checked.StatsAllRead() && checked.ReadNumber() > reads_before) {
+      view = cache_.KeptView(folder);
+    }
+    if (view.get() != &checked) {
+      view.reset();
+      const int err = cache_.Fresh(folder, drives_.IsDriveRoot(folder), view);
+      if (err != 0) return DosErrorOfErrno(err, false);
+    }
+    for (const ListedEntry& e : view->Entries()) {
+      if (MatchesDosPattern(e.dos_name, pattern)) candidates.push_back(&e);
+    }
+  } else if (const ListedEntry* e = checked.Find(pattern)) {
+    candidates.push_back(e);
+  }
+  const uint8_t selective = faHidden | faSysFile | faDirectory;
+  for (const ListedEntry* e : candidates) {
+    std::string host = JoinHostPath(folder, e->host_name);
+    struct stat st = e->st;
+    if (!HasWildcards(pattern)) {  // attributes and size as they are now
+      if (lstat(host.c_str(), &st) != 0 || !SameInode(st, e->st)) continue;
+    }
+    uint8_t a = ReadDosAttributes(host, st, e->dos_name, &attributes_);
+    if ((a & selective & ~attr) != 0) continue;
+    out.push_back(
+        SearchRec{e->dos_name, a, S_ISDIR(st.st_mode) ? 0 : st.st_size, {}});
+  }
+  return {};
+}
+
+}  // namespace dupereap

@@ -1,0 +1,61 @@
+// DOS directory searches (FindFirst, FindNext): the entries of a folder's
+// view whose names match a pattern and whose attributes the search asks for.
+//
+// The entries a search finds are all gathered at its start and handed out
+// one by one: a folder's view is a snapshot, and a search that read the
+// folder as it went could meet an entry twice or miss one moved meanwhile.
+// Besides the view's entries a search reports what DOS does: the volume
+// label at a drive's root, "." and ".." below it, and the NUL device of any
+// folder. Sizes and attributes are those of now: a search with wildcards
+// reads the folder afresh unless its own walk just did; one without looks at
+// its single entry again.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "dos/file_services.h"
+#include "dos/posix/dos_attributes.h"
+#include "dos/posix/dos_result.h"
+#include "dos/posix/drive_table.h"
+#include "dos/posix/path_resolver.h"
+#include "dos/posix/recent_folders.h"
+#include "dos/view/folder_listing_cache.h"
+
+namespace dupereap {
+
+class DirectorySearch {
+ public:
+  DirectorySearch(const DosDrives& drives, FolderListingCache& cache,
+                  RecentFolders& recent, PathResolver& resolver)
+      : drives_(drives), cache_(cache), recent_(recent), resolver_(resolver) {}
+
+  // Starts the search for `pattern` and `attr` (dos/file_services.h), with
+  // its first entry in `rec`: no more files or file not found when nothing
+  // matches (by whether the pattern has wildcards), path not found, invalid
+  // drive, drive not ready.
+  [[nodiscard]] std::error_code First(const std::string& pattern, int attr,
+                                      SearchRec& rec);
+  // The search's next entry in `rec`, or no more files.
+  [[nodiscard]] static std::error_code Next(SearchRec& rec);
+
+ private:
+  // Appends the entries of `folder` that match `pattern` and `attr`.
+  // `checked` is the folder's view as the walk to it just found it valid;
+  // `reads_before`, the cache's count of reads before that walk.
+  std::error_code CollectMatches(const std::string& folder,
+                                 const FolderListing& checked,
+                                 int64_t reads_before,
+                                 const std::string& pattern, int attr,
+                                 std::vector<SearchRec>& out);
+
+  const DosDrives& drives_;
+  FolderListingCache& cache_;
+  RecentFolders& recent_;
+  PathResolver& resolver_;
+  StoredAttributeCache attributes_;
+};
+
+}  // namespace dupereap

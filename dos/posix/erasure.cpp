@@ -1,0 +1,160 @@
+#include "dos/posix/erasure.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "dos/dos_error.h"
+#include "dos/posix/host_erasure.h"
+#include "dos/view/change_stamps.h"
+
+namespace dupereap {
+
+namespace {
+
+// Whether the file found `now` is the file `expected` describes, as it
+// was: its change time either the same, or the one this layer's own
+// attribute reset of it left, made when it still had the expected one.
+bool UnchangedSince(const FileIdentity& now, const FileIdentity& expected,
+                    const AttributeSnapshot* own_reset) {
+  if (!SameFileAndContent(now, expected)) return false;
+  if (now.ctime_ns == expected.ctime_ns) return true;
+  return own_reset != nullptr &&
+         own_reset->ctime_before_ns == expected.ctime_ns &&
+         own_reset->ctime_after_ns == now.ctime_ns;
+}
+
+// Read-only is the owner's write bit, refused here also where the system
+// would let the unlink through (a superuser, a writable folder).
+bool ReadOnly(mode_t mode) { return (mode & S_IWUSR) == 0; }
+
+}  // namespace
+
+std::error_code Erasure::Erase(const std::string& path) {
+  DosResult<Target> found = resolver_.Locate(path, PathKind::kNamesFile);
+  if (!found.ok()) return found.error();
+  const Target& t = *found;
+  if (t.is_root || t.is_nul || t.entry.IsFolder()) {
+    return DosError(dos::kAccessDenied);
+  }
+  struct stat st {};
+  if (lstat(t.host_path.c_str(), &st) != 0) return DosErrorOfLastErrno(true);
+  if (!SameInode(st, t.entry.st) || !S_ISREG(st.st_mode)) {
+    return DosError(dos::kFileNotFound);  // replaced since it was listed
+  }
+  if (ReadOnly(st.st_mode)) return DosError(dos::kAccessDenied);
+  if (unlink(t.host_path.c_str()) != 0) {
+    const std::error_code error = DosErrorOfLastErrno(true);
+    // Its view is read again at the next use, reusing what this unlink
+    // cannot have changed.
+    cache_.Retire(t.parent_host);
+    return error;
+  }
+  const uint64_t before = cache_.Generation();
+  cache_.Erased(t.parent_host, t.entry.host_name);
+  recent_.FollowOwnErasure(before, t.parent_host);
+  return {};
+}
+
+std::error_code Erasure::EraseIfUnchanged(const std::string& path,
+                                          const FileIdentity& expected,
+                                          const std::string& keep_path,
+                                          const FileIdentity& keep) {
+  DosResult<Target> found = resolver_.Locate(path, PathKind::kNamesFile);
+  if (!found.ok()) return found.error();
+  const Target& t = *found;
+  if (t.is_root || t.is_nul || t.entry.IsFolder()) {
+    return DosError(dos::kAccessDenied);
+  }
+  DosResult<Target> kept_found =
+      resolver_.Locate(keep_path, PathKind::kNamesFile);
+  if (!kept_found.ok() || kept_found->is_root || kept_found->is_nul) {
+    return DosError(dos::kAccessDenied);
+  }
+  const Target& k = *kept_found;
+  if ((keep.device == expected.device && keep.inode == expected.inode) ||
+      ShownTwiceByAStackedMount(t.parent_host, expected, k.parent_host,
+                                keep)) {
+    return DosError(dos::kAccessDenied);  // one file under both paths
+  }
+  DosResult<FreshEntry> now = FreshEntryAt(t.host_path);
+  if (!now.ok()) return now.error();
+  const FileIdentity& id = now->identity;
+  if (!now->regular || id.device != t.entry.st.st_dev ||
+      id.inode != t.entry.st.st_ino) {
+    return DosError(dos::kFileNotFound);  // replaced since it was listed
+  }
+  const AttributeSnapshot* own_reset = resets_.Of(id.device, id.inode);
+  if (!UnchangedSince(id, expected, own_reset)) {
+    return DosError(dos::kFileNotFound);  // not the file compared
+  }
+  if (ReadOnly(now->mode)) return DosError(dos::kAccessDenied);
+
+  DosResult<std::string> temp = MoveAside(t.parent_host, t.entry.host_name);
+  if (!temp.ok()) return temp.error();
+  const std::string temp_host = JoinHostPath(t.parent_host, *temp);
+  // Puts the file back under its name and refuses; the folder's view is
+  // read again at its next use.
+  auto refuse = [&](std::error_code error) {
+    (void)MoveBack(t.parent_host, *temp, t.entry.host_name);
+    cache_.Retire(t.parent_host);
+    return error;
+  };
+  DosResult<FreshEntry> moved = FreshEntryAt(temp_host);
+  if (!moved.ok() || !moved->regular ||
+      !SameFileAndContent(moved->identity, id)) {
+    // swapped in the instant before the move
+    return refuse(DosError(dos::kFileNotFound));
+  }
+  // The file it matched, at its own path, asked afresh: a second view of
+  // the moved file is gone with it, or bears the move's change time.
+  DosResult<FreshEntry> kept = FreshEntryAt(k.host_path);
+  if (!kept.ok() || !kept->regular || !(kept->identity == keep)) {
+    return refuse(DosError(dos::kAccessDenied));
+  }
+  // Other links of the file keep the attributes it had before a reset.
+  if (moved->links > 1 && own_reset != nullptr &&
+      RestoreAttributes(temp_host, *own_reset)) {
+    return refuse(DosError(dos::kAccessDenied));
+  }
+  if (unlink(temp_host.c_str()) != 0) {
+    return refuse(DosErrorOfLastErrno(true));
+  }
+  if (own_reset != nullptr) resets_.Forget(id.device, id.inode);
+  const uint64_t before = cache_.Generation();
+  cache_.ErasedThrough(t.parent_host, t.entry.host_name, *temp);
+  recent_.FollowOwnErasure(before, t.parent_host);
+  return {};
+}
+
+std::error_code Erasure::RmDir(const std::string& path) {
+  DosResult<Target> found = resolver_.Locate(path, PathKind::kMayNameFolder);
+  if (!found.ok()) {
+    // The missing last name of a folder's path is a missing path to DOS.
+    if (found.error() == DosError(dos::kFileNotFound)) {
+      return DosError(dos::kPathNotFound);
+    }
+    return found.error();
+  }
+  const Target& t = *found;
+  if (t.is_nul || (!t.is_root && !t.entry.IsFolder())) {
+    return DosError(dos::kPathNotFound);
+  }
+  struct stat st {};
+  if (lstat(t.host_path.c_str(), &st) != 0) return DosErrorOfLastErrno(false);
+  DosResult<bool> current = drives_.IsCurrentDirectoryOfAnyDrive(st, resolver_);
+  if (!current.ok()) return current.error();
+  if (*current) return DosError(dos::kCurrentDirectory);
+  if (t.is_root || drives_.IsRootOfAnyDrive(st)) {
+    return DosError(dos::kAccessDenied);
+  }
+  const int rc = rmdir(t.host_path.c_str());
+  const int err = errno;
+  cache_.Drop(t.host_path);
+  cache_.Drop(t.parent_host);
+  if (rc != 0) return DosErrorOfErrno(err, false);
+  return {};
+}
+
+}  // namespace dupereap

@@ -1,0 +1,64 @@
+// What this layer lets go, and on which terms: the erasure of a file, the
+// erasure of a file only while it is the file that was compared, and the
+// removal of a folder.
+//
+// The rules are DOS's where DOS has them: a read-only file is refused (as
+// the owner's write bit, here also where the host would let the unlink
+// through, for a superuser or in a writable folder), a folder is removed
+// only when empty and never while it is the current directory of a drive
+// or a drive's own host folder. Every entry is the one its folder's view
+// lists: one replaced since it was listed is "file not found". The host
+// steps of the checked erasure are dos/posix/host_erasure.h; after each
+// erasure the listing cache and the recent folders go on with the folder's
+// view less the file, without reading it again.
+#pragma once
+
+#include <string>
+#include <system_error>
+
+#include "dos/file_services.h"
+#include "dos/posix/attribute_resets.h"
+#include "dos/posix/drive_table.h"
+#include "dos/posix/path_resolver.h"
+#include "dos/posix/recent_folders.h"
+#include "dos/view/folder_listing_cache.h"
+
+namespace dupereap {
+
+class Erasure {
+ public:
+  Erasure(const DosDrives& drives, FolderListingCache& cache, RecentFolders& recent,
+          PathResolver& resolver, AttributeResets& resets)
+      : drives_(drives),
+        cache_(cache),
+        recent_(recent),
+        resolver_(resolver),
+        resets_(resets) {}
+
+  // Erases the file `path` names: its Locate errors, access denied for a
+  // read-only file, a folder, a root or the NUL device.
+  [[nodiscard]] std::error_code Erase(const std::string& path);
+  // Erases the file `path` names while it is the file `expected`, unchanged
+  // but for this layer's own attribute reset, and only when its going
+  // leaves `keep` at `keep_path` as it was (dos/file_services.h): file not
+  // found when `path` is no longer that file, access denied when `keep`
+  // went or changed with it, and the errors of Erase. On every refusal the
+  // file stays at `path`.
+  [[nodiscard]] std::error_code EraseIfUnchanged(const std::string& path,
+                                                 const FileIdentity& expected,
+                                                 const std::string& keep_path,
+                                                 const FileIdentity& keep);
+  // Removes the folder `path` names: path not found for a missing one or a
+  // file, current directory for the current directory of any drive,
+  // access denied for a drive's host folder or one not empty.
+  [[nodiscard]] std::error_code RmDir(const std::string& path);
+
+ private:
+  const DosDrives& drives_;
+  FolderListingCache& cache_;
+  RecentFolders& recent_;
+  PathResolver& resolver_;
+  AttributeResets& resets_;
+};
+
+}  // namespace dupereap

@@ -1,0 +1,118 @@
+#include "dos/posix/open_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "dos/dos_error.h"
+#include "dos/posix/host_erasure.h"
+#include "dos/view/change_stamps.h"
+
+namespace dupereap {
+
+namespace {
+
+// The kernel's default read-ahead window.
+constexpr off_t kReadAheadBytes = 128 * 1024;
+
+}  // namespace
+
+OpenFiles::~OpenFiles() {
+  for (int fd : open_) close(fd);
+}
+
+DosResult<FileHandle> OpenFiles::OpenRead(const std::string& path) {
+  DosResult<Target> found = resolver_.Locate(path, PathKind::kNamesFile);
+  if (!found.ok()) return found.error();
+  const Target& t = *found;
+  if (t.is_root || (!t.is_nul && t.entry.IsFolder())) {
+    return DosError(dos::kAccessDenied);
+  }
+  // Only reading is ever asked for (open mode 0); the file is opened so
+  // whatever the mode, and never follows a link or waits on a FIFO.
+  const char* host = t.is_nul ? "/dev/null" : t.host_path.c_str();
+  const int fd = open(host, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
+                                (t.is_nul ? 0 : O_NOFOLLOW));
+  if (fd < 0) return DosErrorOfLastErrno(true);
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    const std::error_code error = DosErrorOfLastErrno(true);
+    close(fd);
+    return error;
+  }
+  if (!t.is_nul && (!S_ISREG(st.st_mode) || !SameInode(st, t.entry.st))) {
+    close(fd);  // replaced since it was listed
+    return DosError(dos::kFileNotFound);
+  }
+  // O_NONBLOCK stays: it changes nothing for a regular file or /dev/null,
+  // and clearing it took two calls per open. Files within the kernel's
+  // default read-ahead gain nothing from the hint.
+  if (st.st_size > kReadAheadBytes) {
+    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  }
+  open_.insert(fd);
+  return fd;
+}
+
+DosResult<int> OpenFiles::Descriptor(FileHandle h) const {
+  if (!open_.count(h)) return DosError(dos::kInvalidHandle);
+  return h;
+}
+
+DosResult<FileIdentity> OpenFiles::IdentifyOpen(FileHandle h) const {
+  DosResult<int> fd = Descriptor(h);
+  if (!fd.ok()) return fd.error();
+  return FreshIdentityOfOpen(*fd);
+}
+
+DosResult<int64_t> OpenFiles::FileSize(FileHandle h) const {
+  DosResult<int> fd = Descriptor(h);
+  if (!fd.ok()) return fd.error();
+  struct stat st {};
+  if (fstat(*fd, &st) != 0) return DosErrorOfLastErrno(true);
+  return static_cast<int64_t>(st.st_size);
+}
+
+DosResult<bool> OpenFiles::Eof(FileHandle h) const {
+  DosResult<int> fd = Descriptor(h);
+  if (!fd.ok()) return fd.error();
+  const off_t pos = lseek(*fd, 0, SEEK_CUR);
+  if (pos < 0) return DosErrorOfLastErrno(true);
+  struct stat st {};
+  if (fstat(*fd, &st) != 0) return DosErrorOfLastErrno(true);
+  return pos >= st.st_size;
+}
+
+DosResult<size_t> OpenFiles::BlockRead(FileHandle h, void* buffer,
+                                       size_t count) const {
+  DosResult<int> fd = Descriptor(h);
+  if (!fd.ok()) return fd.error();
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n =
+        read(*fd, static_cast<char*>(buffer) + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return DosErrorOfLastErrno(true);
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+    // Only regular files and the NUL device are ever opened: a read of
+    // either comes back short only at the end.
+    if (done < count) break;
+  }
+  return done;
+}
+
+std::error_code OpenFiles::Close(FileHandle h) {
+  DosResult<int> fd = Descriptor(h);
+  if (!fd.ok()) return fd.error();
+  open_.erase(*fd);
+  // The descriptor is gone even when close reports an interruption.
+  if (close(*fd) != 0 && errno != EINTR) return DosErrorOfLastErrno(true);
+  return {};
+}
+
+}  // namespace dupereap
