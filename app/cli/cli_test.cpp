@@ -360,6 +360,11 @@ TEST_F(CliTest, HelpAndVersion) {
 // Short of file descriptors, the tool says so, whichever step runs out
 // first: never "no DOS form" for a folder it could not read, never a crash.
 TEST_F(CliTest, FewFileDescriptorsAreReportedAsSuch) {
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizers' own checks need free descriptors (they probe memory
+  // through a pipe), so the tool built with them cannot run with none left.
+  GTEST_SKIP() << "not under the sanitizers";
+#endif
   Write("ref/a/b/one", "same");
   for (int limit = 4; limit <= 9; ++limit) {
     SCOPED_TRACE("open files at most " + std::to_string(limit));
