@@ -13,6 +13,15 @@ namespace dupereap {
 // bytes), is "." or "..", or is "nul" in any letter case (that name is the
 // NUL device in every folder, so a host file of that name could never be
 // told apart from it).
+//
+// Seven characters that Linux writes in their JIS form convert to CP932
+// but come back as their Windows twin: WAVE DASH (U+301C), MINUS SIGN
+// (U+2212), EM DASH (U+2014), DOUBLE VERTICAL LINE (U+2016), CENT, POUND
+// and NOT SIGN (U+00A2, U+00A3, U+00AC). They take the byte pair of that
+// twin (U+FF5E, U+FF0D, U+2015, U+2225, U+FFE0, U+FFE1, U+FFE2), so
+// "a〜" and "a～" get one DOS name, and a folder holding both leaves both
+// out, as it does names equal ignoring case. YEN SIGN (U+00A5) stays out:
+// its CP932 form is the path separator.
 std::optional<std::string> DosNameOfHostName(std::string_view host_name);
 
 // True for "nul" in any letter case: the NUL device.

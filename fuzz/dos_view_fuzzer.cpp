@@ -35,6 +35,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -52,9 +53,12 @@ namespace {
 
 // Pieces that host names are made of (UTF-8): letters that fold together,
 // double-byte characters that fold together only in their second byte
-// (ア 83 41 and ヂ 83 61), a character whose second byte is 0x5C (表), names
-// without a CP932 form or without a way back (¥ and 〜 convert but not back,
-// é has none, 0xFF is no UTF-8), bytes DOS forbids, dots and the NUL device.
+// (ア 83 41 and ヂ 83 61), a character whose second byte is 0x5C (表), JIS
+// forms that take the byte pair of their Windows twin, so that the two
+// forms of one name fold together (〜 and ～ 81 60, − and － 81 7C, ¢ and
+// ￠ 81 91, — and ― 81 5C, ‖ and ∥ 81 61), names without a CP932 form or
+// without a way back (¥ converts but not back, é has none, 0xFF is no
+// UTF-8), bytes DOS forbids, dots and the NUL device.
 // clang-format off
 const char* const kPieces[] = {
     "a", "A", "b", "B", "x.txt", "X.TXT", ".", "..", "~", " ", "nul", "NuL",
@@ -64,7 +68,7 @@ const char* const kPieces[] = {
     "\xE3\x83\x82",  // ヂ (83 61)
     "\xEF\xBD\xB1",  // ｱ, half width (B1)
     "\xEF\xBD\x9E",  // ～ (81 60)
-    "\xE3\x80\x9C",  // 〜: converts to 81 60, which comes back as ～
+    "\xE3\x80\x9C",  // 〜: the byte pair of ～, 81 60
     "\xC2\xA5",       // ¥: converts to 5C, which comes back as '\'
     "\xC3\xA9",       // é: no CP932 form
     "\xFF",           // no UTF-8
@@ -73,6 +77,14 @@ const char* const kPieces[] = {
     "*", "?", ":", "\\", "\"", "<", "|", "\x01", "\x7F",
     "\xEF\xBC\xA1",  // Ａ (82 60)
     "\xEF\xBD\x81",  // ａ (82 81)
+    "\xE2\x88\x92",  // −: the byte pair of －, 81 7C
+    "\xEF\xBC\x8D",  // －
+    "\xC2\xA2",       // ¢: the byte pair of ￠, 81 91
+    "\xEF\xBF\xA0",  // ￠
+    "\xE2\x80\x94",  // —: the byte pair of ―, 81 5C
+    "\xE2\x80\x95",  // ―
+    "\xE2\x80\x96",  // ‖: the byte pair of ∥, 81 61, folding with 、 81 41
+    "\xE2\x88\xA5",  // ∥
 };
 // clang-format on
 constexpr size_t kPieceCount = sizeof(kPieces) / sizeof(kPieces[0]);
@@ -131,6 +143,30 @@ bool HasOwnByte(std::string_view dos_name, unsigned char byte) {
     }
   }
   return false;
+}
+
+// The JIS forms that Linux writes, each with the Windows twin that its CP932
+// byte pair converts back to (glibc's CP932).
+const std::pair<std::string_view, std::string_view> kJisTwins[] = {
+    {"\xE3\x80\x9C", "\xEF\xBD\x9E"},  // 〜 ～
+    {"\xE2\x88\x92", "\xEF\xBC\x8D"},  // − －
+    {"\xE2\x80\x94", "\xE2\x80\x95"},  // — ―
+    {"\xE2\x80\x96", "\xE2\x88\xA5"},  // ‖ ∥
+    {"\xC2\xA2", "\xEF\xBF\xA0"},      // ¢ ￠
+    {"\xC2\xA3", "\xEF\xBF\xA1"},      // £ ￡
+    {"\xC2\xAC", "\xEF\xBF\xA2"},      // ¬ ￢
+};
+
+// The CP932 form of a host name: its JIS forms as their twins, and then the
+// whole of it converting to CP932 and back to the very same UTF-8.
+std::optional<std::string> DosFormOf(std::string host_name) {
+  for (const auto& [jis, twin] : kJisTwins) {
+    for (size_t at = host_name.find(jis); at != std::string::npos;
+         at = host_name.find(jis, at + twin.size())) {
+      host_name.replace(at, jis.size(), twin);
+    }
+  }
+  return Utf8ToCp932(host_name);
 }
 
 // The DOS name an entry would have if nothing else kept it out.
@@ -285,7 +321,7 @@ class DosViewCheck {
       return;
     }
     e.host_path = HostDir(e.parent) + "/" + e.host_name;
-    e.dos_name = Utf8ToCp932(e.host_name);
+    e.dos_name = DosFormOf(e.host_name);
     struct stat st;
     if (lstat(e.host_path.c_str(), &st) == 0) return;  // name taken
     switch (e.kind) {
@@ -353,6 +389,23 @@ class DosViewCheck {
     std::string dos_path;
     size_t entry;
   };
+
+  // The file or folder of folder `parent` whose DOS name is `dos_name`,
+  // byte for byte: the one a listing of that name stands for. Nothing when
+  // none has it, or when two have it (which the view must never list).
+  std::optional<size_t> FindListedChild(int parent,
+                                        const std::string& dos_name) {
+    std::optional<size_t> found;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      const Entry& e = entries_[i];
+      if (e.gone || e.parent != parent || !IsFileOrFolder(e) ||
+          CandidateName(e) != dos_name)
+        continue;
+      if (found) return std::nullopt;
+      found = i;
+    }
+    return found;
+  }
 
   // The entry of folder `parent` whose host name is `host_name`.
   std::optional<size_t> FindChild(int parent, const std::string& host_name) {
@@ -451,9 +504,10 @@ class DosViewCheck {
       }
       names.push_back(rec.name);
       FUZZ_CHECK(!rec.name.empty() && !IsOwnForbidden(rec.name));
-      std::optional<std::string> host_name = Cp932ToUtf8(rec.name);
-      FUZZ_CHECK(host_name.has_value());
-      std::optional<size_t> index = FindChild(folder, *host_name);
+      // A DOS name converts to UTF-8, though not always to its entry's host
+      // name: a JIS form's name converts to its twin.
+      FUZZ_CHECK(Cp932ToUtf8(rec.name).has_value());
+      std::optional<size_t> index = FindListedChild(folder, rec.name);
       FUZZ_CHECK(index.has_value());
       FUZZ_CHECK(Expected(*index) != Expect::kLeftOut);
       seen.insert(*index);
@@ -529,10 +583,8 @@ class DosViewCheck {
       std::optional<std::pair<dev_t, ino_t>> twin;
       for (const SearchRec& rec : siblings) {
         if (!EqualIgnoringCase(rec.name, name)) continue;
-        if (auto host = Cp932ToUtf8(rec.name)) {
-          if (auto i = FindChild(e.parent, *host)) {
-            twin = {{entries_[*i].dev, entries_[*i].ino}};
-          }
+        if (auto i = FindListedChild(e.parent, rec.name)) {
+          twin = {{entries_[*i].dev, entries_[*i].ino}};
         }
       }
       std::string path = dos_folder + name;
@@ -732,7 +784,7 @@ class DosViewCheck {
         if (rename(e.host_path.c_str(), to.c_str()) == 0) {
           e.host_name = name;
           e.host_path = to;
-          e.dos_name = Utf8ToCp932(name);
+          e.dos_name = DosFormOf(name);
         }
       }
     }
@@ -816,13 +868,21 @@ class DosViewCheck {
       } else {
         path = MakePath();
       }
-      std::optional<FileIdentity> target = files_->Identify(path);
+      bool rmdir = how & 2;
+      // A folder's path may end with its own separators ("c:n\"), which
+      // name the folder for RmDir while Identify, asked for files, refuses
+      // them: the target is told by the path without them.
+      std::string named = path;
+      while (rmdir && EndsWithOwnBackslash(named) &&
+             !(named.size() == 3 && named[1] == ':') && named.size() > 1) {
+        named.pop_back();
+      }
+      std::optional<FileIdentity> target = files_->Identify(named);
       std::vector<bool> before = Present();
       if (getenv("DUPEREAP_FUZZ_VERBOSE")) {
         std::fprintf(stderr, "%s %s\n", (how & 2) ? "rmdir" : "erase",
                      path.c_str());
       }
-      bool rmdir = how & 2;
       bool done = false;
       try {
         if (rmdir) {

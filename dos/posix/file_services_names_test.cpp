@@ -53,7 +53,7 @@ TEST_F(FileServicesNamesTest, JapaneseNamesAppearInCp932) {
 TEST_F(FileServicesNamesTest, LeftOutNamesAreNeverReached) {
   // Each host name, none of which may appear in DOS, next to a file that
   // does.
-  const char* host_names[] = {"caf\xC3\xA9",  "\xE3\x80\x9C.txt",
+  const char* host_names[] = {"caf\xC3\xA9",  "\xE2\x80\xBE.txt",
                               "\xC2\xA5.txt", "\xFF\xFE",
                               "a*b",          "a?b",
                               "a<b",          "a|b",
@@ -64,10 +64,10 @@ TEST_F(FileServicesNamesTest, LeftOutNamesAreNeverReached) {
   EXPECT_EQ(SearchNames(*files, "c:\\*.*", faAnyFile),
             (Names{"DRIVE_C", "ok.txt"}));
   EXPECT_EQ(SearchNames(*files, "c:\\*", 0), Names{"ok.txt"});
-  // The names as DOS would spell them reach nothing: the WAVE DASH file's
-  // CP932 bytes name a FULLWIDTH TILDE file, which does not exist; "nul" is
-  // the device, never the host file.
-  const std::string tilde = "c:\\\x81\x60.txt";
+  // The names as DOS would spell them reach nothing: the OVERLINE file's
+  // CP932 bytes name a "~.txt" file, which does not exist; "nul" is the
+  // device, never the host file.
+  const std::string tilde = "c:\\~.txt";
   EXPECT_EQ(OpenCode(tilde), dos::kFileNotFound);
   EXPECT_EQ(CodeOf(&FileServices::Erase, tilde), dos::kFileNotFound);
   EXPECT_EQ(ReadAllThrough(*files, "c:\\nul"), "");
@@ -191,6 +191,129 @@ TEST_F(FileServicesNamesTest, PathsAreNeverCut) {
   EXPECT_EQ(SearchNames(*files, dos_folder + "\\*.*", 0), Names{"A.TXT"});
   files->ChDir(dos_folder);
   EXPECT_EQ(files->GetDir(0), "C" + dos_folder.substr(1));
+}
+
+// The characters that Linux writes in their JIS form and Windows in another
+// one, both of which CP932 turns into one byte pair: the JIS form, its twin,
+// and the pair.
+struct JisTwin {
+  const char* jis;
+  const char* twin;
+  const char* pair;
+};
+const JisTwin kJisTwins[] = {
+    {"\xE3\x80\x9C", "\xEF\xBD\x9E", "\x81\x60"},  // 〜 WAVE DASH, ～
+    {"\xE2\x88\x92", "\xEF\xBC\x8D", "\x81\x7C"},  // − MINUS SIGN, －
+    {"\xE2\x80\x94", "\xE2\x80\x95", "\x81\x5C"},  // — EM DASH, ―
+    {"\xE2\x80\x96", "\xE2\x88\xA5", "\x81\x61"},  // ‖ DOUBLE VERTICAL LINE, ∥
+    {"\xC2\xA2", "\xEF\xBF\xA0", "\x81\x91"},      // ¢ CENT SIGN, ￠
+    {"\xC2\xA3", "\xEF\xBF\xA1", "\x81\x92"},      // £ POUND SIGN, ￡
+    {"\xC2\xAC", "\xEF\xBF\xA2", "\x81\xCA"},      // ¬ NOT SIGN, ￢
+};
+
+TEST_F(FileServicesNamesTest, JisFormsAndTheirTwinsAppearUnderTheirBytePair) {
+  // Each form alone in its own folder, itself named with the form: found,
+  // read back and erased through the pair, on the host under its own name.
+  struct Row {
+    std::string form, pair;
+  };
+  std::vector<Row> rows;
+  for (const JisTwin& t : kJisTwins) {
+    rows.push_back({t.jis, t.pair});
+    rows.push_back({t.twin, t.pair});
+  }
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Row& r = rows[i];
+    const std::string n = std::to_string(i);
+    const std::string host_folder = "r" + n + r.form;
+    const std::string host_file = host_folder + "/" + r.form + "x.jpg";
+    const std::string bytes = "photo " + n + std::string(i, '\xFF');
+    drives.WriteFile('c', host_file, bytes);
+    const std::string dos_folder = "c:\\r" + n + r.pair;
+    const std::string dos_file = dos_folder + "\\" + r.pair + "x.jpg";
+    SCOPED_TRACE("row " + n + ": " + host_file);
+    EXPECT_EQ(SearchNames(*files, dos_folder + "\\*.*", 0),
+              Names{r.pair + "x.jpg"});
+    EXPECT_TRUE(files->DirectoryExists(dos_folder));
+    EXPECT_TRUE(files->FileExists(dos_file));
+    EXPECT_TRUE(
+        files->FileExists("C:\\R" + n + r.pair + "\\" + r.pair + "X.JPG"));
+    EXPECT_EQ(ReadAllThrough(*files, dos_file), bytes);
+    std::optional<FileIdentity> id = files->Identify(dos_file);
+    ASSERT_TRUE(id);
+    struct stat st;
+    ASSERT_EQ(lstat(drives.HostPath('c', host_file).c_str(), &st), 0);
+    EXPECT_EQ(id->inode, static_cast<uint64_t>(st.st_ino));
+    EXPECT_EQ(files->DosPathOfHost(drives.HostPath('c', host_file)),
+              "C:\\r" + n + r.pair + "\\" + r.pair + "x.jpg");
+    files->Erase(dos_file);
+    EXPECT_FALSE(std::filesystem::exists(drives.HostPath('c', host_file)));
+    EXPECT_TRUE(std::filesystem::exists(drives.HostPath('c', host_folder)));
+  }
+}
+
+TEST_F(FileServicesNamesTest, JisFormBesideItsTwinIsLeftOutWithIt) {
+  // One folder holding both forms of a name: one DOS name for two host
+  // files, so neither is listed. In two folders each form is found.
+  struct Row {
+    std::string jis, twin, pair;
+  };
+  std::vector<Row> rows;
+  for (const JisTwin& t : kJisTwins) rows.push_back({t.jis, t.twin, t.pair});
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Row& r = rows[i];
+    const std::string n = std::to_string(i);
+    SCOPED_TRACE("row " + n + ": a" + r.jis + " / a" + r.twin);
+    drives.WriteFile('c', "both" + n + "/a" + r.jis, "jis");
+    drives.WriteFile('c', "both" + n + "/a" + r.twin, "twin");
+    drives.WriteFile('c', "both" + n + "/keep.txt", "keep");
+    drives.MakeFolder('c', "dirs" + n + "/b" + r.jis);
+    drives.MakeFolder('c', "dirs" + n + "/B" + r.twin);
+    drives.WriteFile('c', "jis" + n + "/a" + r.jis, "jis");
+    drives.WriteFile('c', "twin" + n + "/a" + r.twin, "twin");
+    const std::string both = "c:\\both" + n + "\\a" + r.pair;
+    EXPECT_EQ(SearchNames(*files, "c:\\both" + n + "\\*.*", faDirectory),
+              (Names{".", "..", "keep.txt"}));
+    EXPECT_EQ(SearchNames(*files, "c:\\dirs" + n + "\\*.*", faDirectory),
+              (Names{".", ".."}));
+    EXPECT_EQ(OpenCode(both), dos::kFileNotFound);
+    EXPECT_EQ(CodeOf(&FileServices::Erase, both), dos::kFileNotFound);
+    EXPECT_FALSE(files->FileExists(both));
+    EXPECT_FALSE(files->Identify(both));
+    EXPECT_EQ(CodeOf(&FileServices::ChDir, "c:\\dirs" + n + "\\b" + r.pair),
+              dos::kPathNotFound);
+    EXPECT_FALSE(
+        files->DosPathOfHost(drives.HostPath('c', "both" + n + "/a" + r.jis)));
+    EXPECT_TRUE(std::filesystem::exists(
+        drives.HostPath('c', "both" + n + "/a" + r.jis)));
+    EXPECT_TRUE(std::filesystem::exists(
+        drives.HostPath('c', "both" + n + "/a" + r.twin)));
+    EXPECT_EQ(ReadAllThrough(*files, "c:\\jis" + n + "\\A" + r.pair), "jis");
+    EXPECT_EQ(ReadAllThrough(*files, "c:\\twin" + n + "\\a" + r.pair), "twin");
+  }
+}
+
+TEST_F(FileServicesNamesTest, JisFormAppearsOnceItsTwinIsGone) {
+  drives.WriteFile('c', "\xE6\x97\x85\xE3\x80\x9C.jpg", "jis");   // 旅〜.jpg
+  drives.WriteFile('c', "\xE6\x97\x85\xEF\xBD\x9E.jpg", "twin");  // 旅～.jpg
+  const std::string dos = Sjis("旅～.jpg");
+  EXPECT_EQ(SearchNames(*files, "c:\\*.*", 0), Names{});
+  ASSERT_EQ(unlink(drives.HostPath('c', "旅～.jpg").c_str()), 0);
+  EXPECT_EQ(SearchNames(*files, "c:\\*.*", 0), Names{dos});
+  EXPECT_EQ(ReadAllThrough(*files, "c:\\" + dos), "jis");
+}
+
+TEST_F(FileServicesNamesTest, YenSignStaysLeftOutBesideJisForms) {
+  // In CP932 "x¥y" would be the path x\y, which names another file.
+  drives.WriteFile('c', "x/y", "other");
+  drives.WriteFile('c', "x\xC2\xA5y", "yen");
+  drives.WriteFile('c', "\xE3\x80\x9C\xC2\xA5", "yen");  // 〜¥
+  drives.WriteFile('c', "\xC2\xA5", "yen");
+  drives.WriteFile('c', "\xC2\xA2", "cent");
+  EXPECT_EQ(SearchNames(*files, "c:\\*.*", faDirectory),
+            (Names{"x", "\x81\x91"}));
+  EXPECT_EQ(ReadAllThrough(*files, "c:\\x\\y"), "other");
+  EXPECT_EQ(ReadAllThrough(*files, "c:\\\x81\x91"), "cent");
 }
 
 TEST(FileServicesPseudoFsTest, KernelFileSystemsAreLeftOutOfTheHostRoot) {
