@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +60,24 @@ struct ComparedPair {
   FileIdentity sweep;
 };
 
+// Why an entry of a host folder is left out of the DOS view; each entry
+// gets the first cause that holds, in this order.
+enum class LeftOutCause {
+  kNoShiftJisForm,    // its name does not convert to CP932 and back
+  kForbiddenName,     // its name holds a byte DOS forbids, or is "nul"
+  kCaseCollision,     // another name of its folder has its DOS name,
+                      // ignoring letter case
+  kNotFileOrFolder,   // a link, FIFO, socket or device
+  kPseudoFileSystem,  // the mount point of a pseudo file system
+};
+
+// One entry left out of the view of a folder, by its host path (UTF-8 as
+// far as the host's name is).
+struct LeftOutEntry {
+  std::string host_path;
+  LeftOutCause cause;
+};
+
 using FileHandle = int;
 
 class FileServices {
@@ -90,6 +109,13 @@ class FileServices {
   virtual int FindNext(SearchRec& rec) = 0;
   // Releases the search; safe on a search that found nothing.
   virtual void FindClose(SearchRec& rec) = 0;
+  // From now on `observer` hears of every entry left out of the view of a
+  // folder that a search with wildcards lists: once per entry and search,
+  // during its FindFirst, as the folder is at that read (an entry gone since
+  // an earlier read is not told). An empty function ends it. The observer
+  // must not call these services; what it raises leaves the FindFirst.
+  virtual void SetLeftOutObserver(
+      std::function<void(const LeftOutEntry&)> observer) = 0;
 
   // True when a plain search finds the name: a normal, read-only or archive
   // file (not hidden, system or folder). "nul" in any existing folder passes.

@@ -19,9 +19,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "dos/file_services.h"
@@ -44,6 +46,10 @@ class ForwardingFileServices : public FileServices {
   }
   int FindNext(SearchRec& rec) override { return inner_.FindNext(rec); }
   void FindClose(SearchRec& rec) override { inner_.FindClose(rec); }
+  void SetLeftOutObserver(
+      std::function<void(const LeftOutEntry&)> observer) override {
+    inner_.SetLeftOutObserver(std::move(observer));
+  }
 
   bool FileExists(const std::string& path) override {
     return inner_.FileExists(path);

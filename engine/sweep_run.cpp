@@ -1,5 +1,6 @@
 #include "engine/sweep_run.h"
 
+#include <charconv>
 #include <vector>
 
 #include "engine/digest_candidate_search.h"
@@ -19,6 +20,17 @@ constexpr int kSize = FileInventory::kSizeColumn;
 // Written over the size text of a reference row whose file this run erased;
 // no listed file has it, so the row never matches a size again.
 const char kMarkOfUse[] = "-1";
+
+// The bytes a size text of the inventory tells; 0 for a text that is no
+// size (none is, but a summary is no reason to fail).
+int64_t SizeOfText(const std::string& text) {
+  int64_t size = 0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), size);
+  return error == std::errc() && end == text.data() + text.size() && size > 0
+             ? size
+             : 0;
+}
 
 // The stack depth of Run calls, kept right on every way out.
 class InProgressScope {
@@ -64,6 +76,7 @@ void SweepRun::Run() {
   p.gauge.SetProgress(0);
   p.button.SetCaption(StopCaption());
   stop_flag_ = 0;
+  totals_ = RunTotals();
   p.button.SetClickHandler(ClickHandler::kStop);
 
   p.reference.Reset();
@@ -77,6 +90,7 @@ void SweepRun::Run() {
   p.log.PlainAppend(SweepScanLine());
   ListFiles(p.files, p.yielder, p.sweep_view.CurrentFolder(), p.sweep,
             p.options.IsChecked(RunOption::kSweepSubfolders));
+  totals_.scans_done = true;
   p.log.PlainAppend(SweepCountLine(p.sweep.RowCount() - 1));
 
   p.gauge.SetMaxValue(p.sweep.RowCount() - 1);
@@ -138,22 +152,35 @@ void SweepRun::SweepRow(int64_t j) {
       p.log.GuardedAppend(AttributeErrorLine(sweep_path));
     }
     if (EraseFile(p.files, sweep_path, ref_path, *proved)) {
-      RemoveDuplicate(sweep_path);
+      RemoveDuplicate(sweep_path, p.sweep.Cell(kSize, j));
       return;  // no further candidate for this row
     }
     // A further identical reference file leads to a further attempt.
+    ++totals_.erase_failures;
     p.log.GuardedAppend(EraseFailedLine(sweep_path));
   }
 }
 
-void SweepRun::RemoveDuplicate(const std::string& sweep_path) {
+void SweepRun::RemoveDuplicate(const std::string& sweep_path,
+                               const std::string& size_text) {
   SweepPorts& p = ports_;
+  ++totals_.erased;
+  totals_.bytes_freed += SizeOfText(size_text);
   p.log.GuardedAppend(FileErasedLine(sweep_path));
   MarkUsed(sweep_path);
   if (!p.options.IsChecked(RunOption::kRemoveEmptyFolders)) return;
   std::vector<std::string> removed;
-  const int count = RmEmptyDir(p.files, p.reference_view, p.sweep_view,
-                               FolderPart(sweep_path), removed);
+  int count = 0;
+  try {
+    count = RmEmptyDir(p.files, p.reference_view, p.sweep_view,
+                       FolderPart(sweep_path), removed);
+  } catch (...) {
+    // A view that could not move ends the climb with an error; the folders
+    // removed before it are gone all the same.
+    totals_.folders_removed += static_cast<int64_t>(removed.size());
+    throw;
+  }
+  totals_.folders_removed += static_cast<int64_t>(removed.size());
   if (count > 0) {
     for (const std::string& folder : removed) {
       p.log.GuardedAppend(FolderRemovedLine(folder));

@@ -9,6 +9,7 @@
 #include "engine/content_comparer.h"
 #include "engine/file_inventory.h"
 #include "engine/run_ports.h"
+#include "engine/run_totals.h"
 #include "dos/file_services.h"
 #include "folders/folder_view.h"
 
@@ -46,6 +47,10 @@ class SweepRun {
   // True while a Run is on the stack.
   bool InProgress() const { return depth_ > 0; }
   uint8_t StopFlag() const { return stop_flag_; }
+  // What the last run did, or the one in progress so far; a run that an
+  // error broke off keeps what it had done until then. Each run starts them
+  // at zero.
+  const RunTotals& Totals() const { return totals_; }
 
   // Replaces how candidates are found (indexed, with content digests, by
   // default); not while a run is in progress.
@@ -56,7 +61,8 @@ class SweepRun {
 
  private:
   void SweepRow(int64_t j);
-  void RemoveDuplicate(const std::string& sweep_path);
+  void RemoveDuplicate(const std::string& sweep_path,
+                       const std::string& size_text);
   void MarkUsed(const std::string& erased_path);
 
   SweepPorts ports_;
@@ -64,6 +70,7 @@ class SweepRun {
   std::unique_ptr<ContentComparer> comparer_;
   uint8_t stop_flag_ = 0;
   int depth_ = 0;
+  RunTotals totals_;
 };
 
 }  // namespace dupereap

@@ -311,5 +311,93 @@ TEST(SweepRunTest, HardLinkOfTheReferenceFileIsNotErased) {
   EXPECT_EQ(h.files.Calls(FileOp::kOpenRead, "c:\\ref\\A"), 0);
 }
 
+// The totals count what the log tells, each run from zero: the bytes by the
+// listed sizes, every refused erasure (one file against two identical
+// references is two), every folder the pruning removed.
+TEST(SweepRunTest, TotalsCountWhatTheRunDidAndStartAtZeroEachRun) {
+  SweepHarness h;
+  h.drives.WriteFile('c', "ref/A", "12345");
+  h.drives.WriteFile('c', "ref/B", "1234567");
+  h.drives.WriteFile('c', "ref/R1", "read only");
+  h.drives.WriteFile('c', "ref/R2", "read only");
+  h.drives.WriteFile('c', "sweep/A", "12345");
+  h.drives.WriteFile('c', "sweep/SUB/DEEP/B", "1234567");
+  const std::string read_only = h.drives.WriteFile('c', "sweep/R", "read only");
+  ASSERT_EQ(chmod(read_only.c_str(), 0444), 0);
+  h.options.Set(RunOption::kRemoveEmptyFolders, true);
+  h.ShowFolders("c:\\ref", "c:\\sweep");
+  struct Expected {
+    int64_t erased, bytes_freed, erase_failures, folders_removed;
+  };
+  // The second run finds only the read-only file, refused again.
+  for (const Expected& e : {Expected{2, 12, 2, 2}, Expected{0, 0, 2, 0}}) {
+    const size_t earlier_lines = h.log.Lines().size();
+    h.button.Click();
+    const RunTotals& t = h.run.Totals();
+    EXPECT_TRUE(t.scans_done);
+    EXPECT_EQ(t.erased, e.erased);
+    EXPECT_EQ(t.bytes_freed, e.bytes_freed);
+    EXPECT_EQ(t.erase_failures, e.erase_failures);
+    EXPECT_EQ(t.folders_removed, e.folders_removed);
+    const Lines lines = h.Utf8Lines();
+    EXPECT_EQ(std::count(lines.begin() + earlier_lines, lines.end(),
+                         NotErased("c:\\sweep\\R")),
+              e.erase_failures);
+  }
+  EXPECT_FALSE(h.HostExists('c', "sweep/SUB"));
+  EXPECT_TRUE(h.HostExists('c', "sweep/R"));
+}
+
+TEST(SweepRunTest, BrokenOffRunKeepsItsTotalsAndTellsWhetherItsScansRan) {
+  enum class BreakOff { kAtTheFirstLine, kAtTheSecondOpen, kAtAViewsMove };
+  struct Case {
+    const char* name;
+    BreakOff how;
+    bool scans_done;
+    int64_t erased;
+    int64_t folders_removed;
+  };
+  const Case cases[] = {
+      {"the log refuses its first line", BreakOff::kAtTheFirstLine, false, 0,
+       0},
+      {"a file cannot be opened after one erasure", BreakOff::kAtTheSecondOpen,
+       true, 1, 0},
+      // The erasure empties SUB, then the sweep folder, which its view must
+      // leave before it goes: that move fails, with SUB already removed.
+      {"a view cannot move after a folder went", BreakOff::kAtAViewsMove, true,
+       1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SweepHarness h;
+    h.drives.WriteFile('c', "ref/A", "first");
+    h.drives.WriteFile('c', "ref/Z", "second");
+    h.drives.WriteFile('c', "sweep/SUB/A", "first");
+    h.drives.WriteFile('c', "sweep/Z", "second");
+    h.ShowFolders("c:\\ref", "c:\\sweep");
+    switch (c.how) {
+      case BreakOff::kAtTheFirstLine:
+        h.log.SetCapacity(0);
+        break;
+      case BreakOff::kAtTheSecondOpen:
+        h.files.FailOn(FileOp::kOpenRead, "c:\\sweep\\Z",
+                       dos::kSharingViolation);
+        break;
+      case BreakOff::kAtAViewsMove:
+        ASSERT_EQ(unlink(h.drives.HostPath('c', "sweep/Z").c_str()), 0);
+        h.options.Set(RunOption::kRemoveEmptyFolders, true);
+        h.files.FailOn(FileOp::kChDir, "c:\\", dos::kAccessDenied);
+        break;
+    }
+    EXPECT_ANY_THROW(h.button.Click());
+    EXPECT_EQ(h.run.Totals().scans_done, c.scans_done);
+    EXPECT_EQ(h.run.Totals().erased, c.erased);
+    EXPECT_EQ(h.run.Totals().bytes_freed, c.erased * 5);
+    EXPECT_EQ(h.run.Totals().folders_removed, c.folders_removed);
+    EXPECT_EQ(h.HostExists('c', "sweep/SUB/A"), c.erased == 0);
+    EXPECT_EQ(h.HostExists('c', "sweep/SUB"), c.folders_removed == 0);
+  }
+}
+
 }  // namespace
 }  // namespace dupereap

@@ -24,6 +24,14 @@ std::optional<CliArguments> ParseCliArguments(
       parsed.force = true;
     } else if (arg == "--remove-empty-folders") {
       parsed.remove_empty_folders = true;
+    } else if (arg == "--dry-run" || arg == "-n") {
+      parsed.dry_run = true;
+    } else if (arg == "--quiet" || arg == "-q") {
+      parsed.quiet = true;
+      parsed.verbose = false;
+    } else if (arg == "--verbose" || arg == "-v") {
+      parsed.verbose = true;
+      parsed.quiet = false;
     } else {
       error = "unknown option: " + arg;
       return std::nullopt;
@@ -59,6 +67,13 @@ std::string UsageText() {
          "                             reset to archive first)\n"
          "  --remove-empty-folders     remove the folders the erasures left\n"
          "                             empty, climbing towards the drive root\n"
+         "  -n, --dry-run              print the log the run would print, and\n"
+         "                             change nothing on the disk\n"
+         "  -q, --quiet                leave out the summary of the run on\n"
+         "                             standard error\n"
+         "  -v, --verbose              after the summary, list every entry\n"
+         "                             left out of the DOS view, with its\n"
+         "                             cause\n"
          "  --help                     show this help and exit\n"
          "  --version                  show the version and exit\n"
          "\n"

@@ -14,6 +14,12 @@ struct CliArguments {
   bool sweep_subfolders = true;       // CheckBox3
   bool force = false;                 // cbForce
   bool remove_empty_folders = false;  // cbRmDir
+  // Prints the log the run would print and changes nothing on the disk.
+  bool dry_run = false;
+  // The summary on standard error: left out (quiet), or followed by every
+  // entry the DOS view left out (verbose). The later of the two wins.
+  bool quiet = false;
+  bool verbose = false;
   std::string reference;              // host folder, as given
   std::string sweep;                  // host folder, as given
 };

@@ -5,16 +5,21 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -104,7 +109,8 @@ TEST_F(CliTest, CompletedRunErasesDuplicatesAndPrintsTheLog) {
         "終了しました",
     };
     EXPECT_EQ(o.lines, expected);
-    EXPECT_EQ(o.err, "");  // not a terminal: no progress line
+    // Not a terminal: no progress line, only the summary.
+    EXPECT_EQ(o.err.find('\r'), std::string::npos) << o.err;
     EXPECT_FALSE(fs::exists(sweep / "A.TXT"));
     EXPECT_TRUE(fs::exists(sweep / "B.TXT"));
     EXPECT_TRUE(fs::exists(ref / "A.TXT"));
@@ -264,10 +270,11 @@ TEST_F(CliTest, LostStandardOutputStopsTheRunBeforeItsNextErasure) {
     }
     Outcome o = RunCli({ref.string(), sweep.string()}, reader, c.setup);
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, std::string("dupereap-cli: standard output cannot be "
-                                 "written (") +
-                         c.cause +
-                         "): the run was stopped before its next erasure\n");
+    // First the cause; a run that got past its scans ends with its summary.
+    EXPECT_EQ(o.err.substr(0, o.err.find('\n') + 1),
+              std::string("dupereap-cli: standard output cannot be "
+                          "written (") +
+                  c.cause + "): the run was stopped before its next erasure\n");
 
     const std::vector<std::string> lines = Lines(received);
     std::set<std::string> told_erased;
@@ -305,8 +312,15 @@ TEST_F(CliTest, LostStandardOutputStopsTheRunBeforeItsNextErasure) {
       EXPECT_GT(erased, 0u);
       EXPECT_LT(erased, static_cast<size_t>(kFiles) / 2);
       EXPECT_LE(erased, told_erased.size() + 1);
+      // Broken off after its scans: the summary counts what went.
+      EXPECT_NE(o.err.find("\ndupereap-cli: erased " + std::to_string(erased) +
+                           " duplicate"),
+                std::string::npos)
+          << o.err;
     } else {
       EXPECT_EQ(erased, 0u);
+      // Broken off at its first line: nothing was listed, nothing to sum up.
+      EXPECT_EQ(o.err.find("dupereap-cli: listed"), std::string::npos) << o.err;
     }
   }
 }
@@ -381,6 +395,274 @@ TEST_F(CliTest, FewFileDescriptorsAreReportedAsSuch) {
           << o.err;
     }
   }
+}
+
+// The summary on standard error, checked against what the run did on disk:
+// two duplicates erased (their bytes by their sizes), a read-only one that
+// could not be, the two folders the erasure left empty, and one entry the
+// DOS view leaves out for each cause a test can make.
+TEST_F(CliTest, SummaryCountsWhatTheRunDidOnDisk) {
+  const fs::path ref = Dir("ref"), sweep = Dir("sweep");
+  Write("ref/A.TXT", "alpha");
+  Write("ref/B", std::string(1500, 'b'));
+  Write("ref/R", "read only");
+  Write("sweep/A.TXT", "alpha");
+  Write("sweep/SUB/DEEP/B", std::string(1500, 'b'));
+  fs::permissions(Write("sweep/R", "read only"), fs::perms::owner_write,
+                  fs::perm_options::remove);
+  Write("sweep/KEEP", "no duplicate");
+  Write("sweep/caf\xC3\xA9", "alpha");  // é: no Shift-JIS form
+  Write("sweep/a:b", "alpha");          // ':' is forbidden in DOS
+  Write("sweep/X", "alpha");            // X and x: a case collision
+  Write("sweep/x", "alpha");
+  fs::create_symlink("A.TXT", sweep / "lnk");
+  ASSERT_EQ(mkfifo((sweep / "fifo").c_str(), 0644), 0);
+  std::map<fs::path, uintmax_t> sizes;
+  std::set<fs::path> folders;
+  for (const auto& e : fs::recursive_directory_iterator(sweep)) {
+    if (e.is_directory()) folders.insert(e.path());
+    if (e.is_regular_file()) sizes[e.path()] = e.file_size();
+  }
+
+  Outcome o = RunCli({"--remove-empty-folders", ref, sweep});
+  EXPECT_EQ(o.status, 0) << o.err;
+  int erased = 0;
+  uintmax_t freed = 0;
+  for (const auto& [path, size] : sizes) {
+    if (fs::exists(fs::symlink_status(path))) continue;
+    ++erased;
+    freed += size;
+  }
+  const auto removed =
+      std::count_if(folders.begin(), folders.end(),
+                    [](const fs::path& p) { return !fs::exists(p); });
+  EXPECT_EQ(erased, 2);
+  EXPECT_EQ(freed, 1505u);
+  EXPECT_EQ(removed, 2);
+  EXPECT_TRUE(fs::exists(sweep / "R"));
+  EXPECT_EQ(std::count(o.lines.begin(), o.lines.end(),
+                       Dos(sweep) + "\\Rを削除できませんでした"),
+            1);
+  EXPECT_EQ(o.err,
+            "dupereap-cli: listed 3 reference files and 4 sweep files\n"
+            "dupereap-cli: erased 2 duplicates, 1.5 kB freed (1,505 bytes); "
+            "1 erasure failed; 2 folders removed\n"
+            "dupereap-cli: 6 entries left out of the DOS view: 1 without a "
+            "Shift-JIS form; 1 with a name DOS forbids; 2 in case collisions; "
+            "2 links, FIFOs, sockets or devices\n");
+}
+
+TEST_F(CliTest, QuietLeavesTheSummaryOutAndVerboseListsEachLeftOutEntry) {
+  // REFERENCE inside SWEEP: its folder is listed from both sides, and its
+  // entries left out count once.
+  const fs::path sweep = Dir("sweep"), ref = Dir("sweep/ref");
+  Write("sweep/ref/A", "same");
+  Write("sweep/ref/caf\xC3\xA9", "x");
+  Write("sweep/ref/a|b", "x");
+  Write("sweep/B", "same");
+  Write("sweep/\xF0\x9F\x98\x80", "x");  // an emoji
+  Write("sweep/new\nline", "x");         // listed with the line end escaped
+  fs::create_symlink("B", sweep / "to B");
+  const std::string summary =
+      "dupereap-cli: listed 1 reference file and 2 sweep files\n"
+      "dupereap-cli: erased 1 duplicate, 4 bytes freed; 0 erasures failed; "
+      "0 folders removed\n"
+      "dupereap-cli: 5 entries left out of the DOS view: 2 without a "
+      "Shift-JIS form; 2 with a name DOS forbids; 1 link, FIFO, socket or "
+      "device\n";
+  // Sorted by the bytes of the host paths.
+  const auto left_out = [&sweep](const std::string& cause,
+                                 const std::string& relative) {
+    return "dupereap-cli: left out (" + cause + "): " + sweep.string() + "/" +
+           relative + "\n";
+  };
+  const std::string each = left_out("a name DOS forbids", "new\\x0Aline") +
+                           left_out("a name DOS forbids", "ref/a|b") +
+                           left_out("no Shift-JIS form", "ref/caf\xC3\xA9") +
+                           left_out("link, FIFO, socket or device", "to B") +
+                           left_out("no Shift-JIS form", "\xF0\x9F\x98\x80");
+  struct Case {
+    std::vector<std::string> options;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{}, summary},
+      {{"--quiet"}, ""},
+      {{"-q"}, ""},
+      {{"--verbose"}, summary + each},
+      {{"-v"}, summary + each},
+      {{"-v", "-q"}, ""},  // the later one counts
+      {{"-q", "-v"}, summary + each},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    Write("sweep/B", "same");
+    std::vector<std::string> args = c.options;
+    args.push_back(ref.string());
+    args.push_back(sweep.string());
+    const Outcome o = RunCli(args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_FALSE(fs::exists(sweep / "B"));
+    EXPECT_EQ(o.lines.back(), "終了しました");
+  }
+}
+
+// On a terminal, the progress line tells the files listed so far while the
+// scans run. The tool's standard output is a pipe filled to just the room
+// for the two lines before the reference side's count: the tool then waits
+// on that line, between its scans, for longer than the line's interval, so
+// that the sweep scan's first yield shows the reference side's whole count.
+TEST_F(CliTest, ProgressLineShowsTheListingOnATerminal) {
+  const fs::path ref = Dir("ref"), sweep = Dir("sweep");
+  Write("ref/A", "same");
+  Write("ref/SUB/B", "other");
+  Write("ref/SUB/C", "third");
+  Write("sweep/A", "same");
+  Write("sweep/D", "fourth");
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) {
+    GTEST_SKIP() << "no pseudo-terminal here";
+  }
+  const int far_end = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+  ASSERT_GE(far_end, 0);
+  termios raw{};
+  ASSERT_EQ(tcgetattr(far_end, &raw), 0);
+  cfmakeraw(&raw);  // the bytes as written, no line ends turned into CR LF
+  ASSERT_EQ(tcsetattr(far_end, TCSANOW, &raw), 0);
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  ASSERT_EQ(fcntl(out[0], F_SETPIPE_SZ, 4096), 4096);
+  const std::string room_for = "処理を開始します\n比較元ファイル検索中\n";
+  const std::string filler(4096 - room_for.size(), '.');
+  ASSERT_EQ(write(out[1], filler.data(), filler.size()),
+            static_cast<ssize_t>(filler.size()));
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    dup2(far_end, STDERR_FILENO);
+    close(out[0]);
+    close(terminal);
+    const std::string program = DUPEREAP_CLI;
+    execl(program.c_str(), program.c_str(), ref.c_str(), sweep.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  close(far_end);
+  std::string shown;
+  std::thread terminal_reader([&] {
+    char buffer[4096];
+    // EIO once the tool, the far end's last holder, has gone.
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) {
+      shown.append(buffer, static_cast<size_t>(n));
+    }
+  });
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (int available = 0; ioctl(out[0], FIONREAD, &available) == 0 &&
+                          available < 4096 &&
+                          std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // The reference scan is done by now and the tool waits on its next line.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  const std::string log = ReadAll(out[0]);
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+  terminal_reader.join();
+  close(terminal);
+  EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << shown;
+  EXPECT_EQ(log.substr(0, filler.size()), filler);
+  EXPECT_NE(log.find("比較元3件検索しました\n"), std::string::npos) << log;
+
+  const std::string clear = "\r\033[K";
+  const std::string first = clear + "listing: 0 reference files, 0 sweep files";
+  const std::string between =
+      clear + "listing: 3 reference files, 0 sweep files";
+  const size_t at_first = shown.find(first);
+  const size_t at_between = shown.find(between);
+  EXPECT_NE(at_first, std::string::npos) << shown;
+  EXPECT_NE(at_between, std::string::npos) << shown;
+  EXPECT_LT(at_first, at_between) << shown;
+  // At most one drawing per interval: the reference scan's second folder
+  // came right after its first.
+  EXPECT_EQ(shown.find("listing: 1 reference file,"), std::string::npos)
+      << shown;
+  // The sweep's progress takes the line over, its longer text cleared.
+  EXPECT_NE(shown.find(clear + "  0% (0/2)", at_between), std::string::npos)
+      << shown;
+  // Cleared at the end: the summary starts a line of its own.
+  const size_t at_summary =
+      shown.find("dupereap-cli: listed 3 reference files");
+  ASSERT_NE(at_summary, std::string::npos) << shown;
+  EXPECT_EQ(shown.substr(at_summary - clear.size(), clear.size()), clear)
+      << shown;
+  EXPECT_EQ(shown.find("listing:", at_summary), std::string::npos) << shown;
+}
+
+// A dry run prints the log of the run that follows it, and changes nothing
+// on the disk: no erasure, no attribute reset, no folder removed.
+TEST_F(CliTest, DryRunPrintsTheRunsLogAndChangesNothing) {
+  const fs::path ref = Dir("ref"), sweep = Dir("sweep");
+  Write("ref/A.TXT", "same bytes");
+  Write("ref/R.TXT", "read only");
+  Write("ref/H.TXT", "hidden one");
+  Write("sweep/A.TXT", "same bytes");
+  Write("sweep/B.TXT", "same bytez");
+  Write("sweep/DEEP/ER/A.TXT", "same bytes");  // its folders go with it
+  Write("sweep/KEPT/A.TXT", "same bytes");
+  Write("sweep/KEPT/C.TXT", "keeps its folder");
+  const fs::path read_only = Write("sweep/R.TXT", "read only");
+  fs::permissions(read_only, fs::perms::owner_write, fs::perm_options::remove);
+  const fs::path hidden = Write("sweep/.H.TXT", "hidden one");  // by its name
+  // Everything of the tree that a change would show in.
+  const auto disk = [&] {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+      const std::string path = entry.path().string();
+      struct stat st {};
+      EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+      char attrib[64];
+      const ssize_t n =
+          lgetxattr(path.c_str(), "user.DOSATTRIB", attrib, sizeof attrib);
+      std::string bytes;
+      if (S_ISREG(st.st_mode)) {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+      }
+      entries[path] = std::to_string(st.st_mode) + " " +
+                      std::to_string(st.st_mtim.tv_nsec) + " " +
+                      std::to_string(st.st_ctim.tv_sec) + "." +
+                      std::to_string(st.st_ctim.tv_nsec) + " " +
+                      (n >= 0 ? std::string(attrib, n) : "-") + " " + bytes;
+    }
+    return entries;
+  };
+  const std::vector<std::string> run = {"--force", "--remove-empty-folders",
+                                        ref.string(), sweep.string()};
+  const auto before = disk();
+  std::vector<Outcome> previews;
+  for (const char* option : {"--dry-run", "-n"}) {
+    SCOPED_TRACE(option);
+    std::vector<std::string> args = run;
+    args.insert(args.begin() + 1, option);
+    previews.push_back(RunCli(args));
+    EXPECT_EQ(previews.back().status, 0) << previews.back().err;
+    EXPECT_EQ(disk(), before);
+  }
+  const Outcome real = RunCli(run);
+  EXPECT_EQ(real.status, 0) << real.err;
+  for (const Outcome& preview : previews) EXPECT_EQ(preview.lines, real.lines);
+  // What the preview told of, the run did.
+  EXPECT_FALSE(fs::exists(sweep / "A.TXT"));
+  EXPECT_FALSE(fs::exists(sweep / "DEEP"));
+  EXPECT_FALSE(fs::exists(sweep / "KEPT/A.TXT"));
+  EXPECT_FALSE(fs::exists(read_only));
+  EXPECT_FALSE(fs::exists(hidden));
+  EXPECT_TRUE(fs::exists(sweep / "KEPT/C.TXT"));
+  EXPECT_TRUE(fs::exists(sweep / "B.TXT"));
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <iterator>
+#include <string_view>
+#include <utility>
 
 #include "text/cp932.h"
 #include "dos/dos_error.h"
@@ -17,6 +20,132 @@ extern "C" void OnInterrupt(int) { interrupt_pending = 1; }
 std::string Utf8Line(const std::string& sjis) {
   if (auto utf8 = Cp932ToUtf8(sjis)) return *utf8;
   return ToUtf8ForDisplay(sjis);
+}
+
+// A count (never below 0) with its thousands grouped: "1,412,345,678".
+std::string Grouped(int64_t n) {
+  const std::string digits = std::to_string(n);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+// "1 file", "2 files".
+std::string Counted(int64_t n, const char* one, const char* many) {
+  return Grouped(n) + " " + (n == 1 ? one : many);
+}
+
+// "312 bytes freed", or "1.4 GB freed (1,412,345,678 bytes)": powers of
+// 1000, as file managers and disk makers count.
+std::string BytesFreedText(int64_t bytes) {
+  if (bytes < 1000) return Counted(bytes, "byte", "bytes") + " freed";
+  static const char* const kUnits[] = {"kB", "MB", "GB", "TB", "PB", "EB"};
+  double value = static_cast<double>(bytes) / 1000;
+  size_t unit = 0;
+  // 999.95 would show as 1000.0 of the smaller unit.
+  while (value >= 999.95 && unit + 1 < std::size(kUnits)) {
+    value /= 1000;
+    ++unit;
+  }
+  char shown[32];
+  std::snprintf(shown, sizeof shown, "%.1f %s", value, kUnits[unit]);
+  return std::string(shown) + " freed (" + Grouped(bytes) + " bytes)";
+}
+
+// How the summary counts the entries left out for a cause.
+std::string LeftOutCountText(LeftOutCause cause, int64_t n) {
+  switch (cause) {
+    case LeftOutCause::kNoShiftJisForm:
+      return Grouped(n) + " without a Shift-JIS form";
+    case LeftOutCause::kForbiddenName:
+      return Grouped(n) + " with a name DOS forbids";
+    case LeftOutCause::kCaseCollision:
+      return Grouped(n) +
+             (n == 1 ? " in a case collision" : " in case collisions");
+    case LeftOutCause::kNotFileOrFolder:
+      return Counted(n, "link, FIFO, socket or device",
+                     "links, FIFOs, sockets or devices");
+    case LeftOutCause::kPseudoFileSystem:
+      return Counted(n, "pseudo file system mount point",
+                     "pseudo file system mount points");
+  }
+  return Grouped(n);
+}
+
+// The cause as a line of the entry list names it.
+const char* LeftOutCauseText(LeftOutCause cause) {
+  switch (cause) {
+    case LeftOutCause::kNoShiftJisForm:
+      return "no Shift-JIS form";
+    case LeftOutCause::kForbiddenName:
+      return "a name DOS forbids";
+    case LeftOutCause::kCaseCollision:
+      return "case collision";
+    case LeftOutCause::kNotFileOrFolder:
+      return "link, FIFO, socket or device";
+    case LeftOutCause::kPseudoFileSystem:
+      return "pseudo file system";
+  }
+  return "unknown";
+}
+
+constexpr LeftOutCause kLeftOutCauses[] = {
+    LeftOutCause::kNoShiftJisForm, LeftOutCause::kForbiddenName,
+    LeftOutCause::kCaseCollision, LeftOutCause::kNotFileOrFolder,
+    LeftOutCause::kPseudoFileSystem};
+
+// The length of the well-formed UTF-8 character at the start of `s`, or 0.
+size_t Utf8CharacterLength(std::string_view s) {
+  const auto byte = [&s](size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char lead = byte(0);
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (s.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+// A host path as one line of a terminal can show it: a control byte, a byte
+// that is no UTF-8 and the backslash itself as "\xNN" (the backslash as
+// "\\"), so that the line is the path's only reading.
+std::string EscapedHostPath(std::string_view path) {
+  std::string out;
+  while (!path.empty()) {
+    const unsigned char c = static_cast<unsigned char>(path[0]);
+    const size_t length = Utf8CharacterLength(path);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (length == 0 || c < 0x20 || c == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      out += escaped;
+    } else {
+      out.append(path.substr(0, length));
+      path.remove_prefix(length);
+      continue;
+    }
+    path.remove_prefix(1);
+  }
+  return out;
 }
 
 }  // namespace
@@ -84,10 +213,32 @@ void ProgressLineGauge::Draw() {
   // Redrawn only when the figure shown changes: one write per percent.
   if (percent == last_percent_) return;
   last_percent_ = percent;
-  std::fprintf(err_, "\r%3d%% (%lld/%lld)", percent,
-               static_cast<long long>(progress_), static_cast<long long>(max_));
+  // The listing's longer text would show past the figure's end.
+  std::fprintf(err_, "%s%3d%% (%lld/%lld)", listing_shown_ ? "\r\033[K" : "\r",
+               percent, static_cast<long long>(progress_),
+               static_cast<long long>(max_));
   std::fflush(err_);
   drawn_ = true;
+  listing_shown_ = false;
+}
+
+void ProgressLineGauge::ShowListing(int64_t reference_files,
+                                    int64_t sweep_files) {
+  if (!draw_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (listing_shown_ && now - listing_drawn_at_ < kListingInterval) return;
+  std::string text =
+      "listing: " +
+      Counted(reference_files, "reference file", "reference files") + ", " +
+      Counted(sweep_files, "sweep file", "sweep files");
+  if (listing_shown_ && text == listing_text_) return;
+  std::fprintf(err_, "\r\033[K%s", text.c_str());
+  std::fflush(err_);
+  listing_text_ = std::move(text);
+  listing_drawn_at_ = now;
+  listing_shown_ = true;
+  drawn_ = true;
+  last_percent_ = -1;
 }
 
 void ProgressLineGauge::Clear() {
@@ -95,6 +246,7 @@ void ProgressLineGauge::Clear() {
   std::fputs("\r\033[K", err_);
   std::fflush(err_);
   drawn_ = false;
+  listing_shown_ = false;
   last_percent_ = -1;
 }
 
@@ -127,13 +279,71 @@ bool TakeInterrupt() {
   return true;
 }
 
+void InterruptYielder::ShowListing(ProgressLineGauge& gauge,
+                                   const FileInventory& reference,
+                                   const FileInventory& sweep,
+                                   std::function<bool()> scans_done) {
+  listing_gauge_ = &gauge;
+  reference_ = &reference;
+  sweep_ = &sweep;
+  scans_done_ = std::move(scans_done);
+}
+
 void InterruptYielder::Yield() {
+  if (listing_gauge_ != nullptr && scans_done_ && !scans_done_()) {
+    listing_gauge_->ShowListing(reference_->RowCount() - 1,
+                                sweep_->RowCount() - 1);
+  }
   bool click = TakeInterrupt();
   if (log_ != nullptr && log_->Failed() && !log_failure_taken_) {
     log_failure_taken_ = true;
     click = true;
   }
   if (click && click_) click_();
+}
+
+void LeftOutTally::Add(const LeftOutEntry& entry) {
+  entries_.emplace(entry.host_path, entry.cause);
+}
+
+int64_t LeftOutTally::Count(LeftOutCause cause) const {
+  int64_t n = 0;
+  for (const auto& [path, c] : entries_) n += c == cause ? 1 : 0;
+  return n;
+}
+
+std::string RunSummaryText(int64_t reference_files, int64_t sweep_files,
+                           const RunTotals& totals,
+                           const LeftOutTally& left_out, bool each_left_out) {
+  const std::string kPrefix = "dupereap-cli: ";
+  std::string text =
+      kPrefix + "listed " +
+      Counted(reference_files, "reference file", "reference files") + " and " +
+      Counted(sweep_files, "sweep file", "sweep files") + "\n";
+  text += kPrefix + "erased " +
+          Counted(totals.erased, "duplicate", "duplicates") + ", " +
+          BytesFreedText(totals.bytes_freed) + "; " +
+          Counted(totals.erase_failures, "erasure", "erasures") + " failed; " +
+          Counted(totals.folders_removed, "folder", "folders") + " removed\n";
+  const int64_t left_out_count =
+      static_cast<int64_t>(left_out.Entries().size());
+  text += kPrefix + Counted(left_out_count, "entry", "entries") +
+          " left out of the DOS view";
+  const char* separator = ": ";
+  for (const LeftOutCause cause : kLeftOutCauses) {
+    const int64_t n = left_out.Count(cause);
+    if (n == 0) continue;
+    text += separator + LeftOutCountText(cause, n);
+    separator = "; ";
+  }
+  text += "\n";
+  if (each_left_out) {
+    for (const auto& [path, cause] : left_out.Entries()) {
+      text += kPrefix + "left out (" + LeftOutCauseText(cause) +
+              "): " + EscapedHostPath(path) + "\n";
+    }
+  }
+  return text;
 }
 
 }  // namespace dupereap::cli

@@ -1,16 +1,22 @@
 // The run's window operations for a terminal: the log on standard output,
 // the gauge as a progress line on standard error, Ctrl-C as the click on the
-// stop button.
+// stop button; and what the tool tells on standard error after the run, its
+// summary.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "app/cli/cli_arguments.h"
+#include "engine/file_inventory.h"
 #include "engine/run_ports.h"
+#include "engine/run_totals.h"
 #include "dos/dos_error.h"
+#include "dos/file_services.h"
 
 namespace dupereap::cli {
 
@@ -57,7 +63,8 @@ class StreamLog : public RunLog {
 };
 
 // The gauge, drawn as "NN% (j/n)" on `err` when `draw` is set (a terminal);
-// kept silently otherwise.
+// kept silently otherwise. While the scans run, the same line tells how many
+// files each side has listed so far.
 class ProgressLineGauge : public Gauge {
  public:
   ProgressLineGauge(std::FILE* err, bool draw) : err_(err), draw_(draw) {}
@@ -65,8 +72,14 @@ class ProgressLineGauge : public Gauge {
   void SetMaxValue(int64_t value) override;
   void SetProgress(int64_t value) override;
   int64_t MaxValue() const override { return max_; }
+  // Draws "listing: N reference files, M sweep files", at most once every
+  // kListingInterval: a scan yields once per folder, far more often than a
+  // reader can read.
+  void ShowListing(int64_t reference_files, int64_t sweep_files);
   // Clears the progress line, so that what follows starts a clean line.
   void Clear();
+
+  static constexpr std::chrono::milliseconds kListingInterval{250};
 
  private:
   void Draw();
@@ -74,6 +87,10 @@ class ProgressLineGauge : public Gauge {
   std::FILE* err_;
   bool draw_;
   bool drawn_ = false;
+  // The line shows the listing, longer than the percentage drawn over it.
+  bool listing_shown_ = false;
+  std::chrono::steady_clock::time_point listing_drawn_at_{};
+  std::string listing_text_;
   int64_t max_ = 100;
   int64_t progress_ = 0;
   int last_percent_ = -1;
@@ -116,10 +133,56 @@ class InterruptYielder : public Yielder {
       : click_(std::move(click)), log_(log) {}
   void Yield() override;
 
+  // From now on each yield, while `scans_done` says false, shows on `gauge`
+  // the files the two inventories hold so far (their rows less the empty
+  // last one). The scans yield once per folder.
+  void ShowListing(ProgressLineGauge& gauge, const FileInventory& reference,
+                   const FileInventory& sweep,
+                   std::function<bool()> scans_done);
+
  private:
   std::function<void()> click_;
   const StreamLog* log_;
   bool log_failure_taken_ = false;
+  ProgressLineGauge* listing_gauge_ = nullptr;
+  const FileInventory* reference_ = nullptr;
+  const FileInventory* sweep_ = nullptr;
+  std::function<bool()> scans_done_;
 };
+
+// The entries the DOS view left out of the folders the scans listed, each
+// host path once (a folder listed from both sides, or twice, is one folder).
+class LeftOutTally {
+ public:
+  // A path told again keeps the cause it was first told with.
+  void Add(const LeftOutEntry& entry);
+  int64_t Count(LeftOutCause cause) const;
+  // Host path -> cause, sorted by the bytes of the paths.
+  const std::map<std::string, LeftOutCause>& Entries() const {
+    return entries_;
+  }
+
+ private:
+  std::map<std::string, LeftOutCause> entries_;
+};
+
+// The summary of a run for standard error, three lines in English:
+//
+//   dupereap-cli: listed 1,200 reference files and 800 sweep files
+//   dupereap-cli: erased 312 duplicates, 1.4 GB freed (1,412,345,678
+//   bytes); 2 erasures failed; 5 folders removed
+//   dupereap-cli: 7 entries left out of the DOS view: 3 without a Shift-JIS
+//   form; 1 with a name DOS forbids; 2 in case collisions; 1 link, FIFO,
+//   socket or device
+//
+// (each line unbroken; a cause none was left out for is not named). With
+// `each_left_out`, one line follows per entry left out, by its host path:
+//
+//   dupereap-cli: left out (no Shift-JIS form): /home/user/café
+//
+// Every line ends with a newline.
+std::string RunSummaryText(int64_t reference_files, int64_t sweep_files,
+                           const RunTotals& totals,
+                           const LeftOutTally& left_out, bool each_left_out);
 
 }  // namespace dupereap::cli

@@ -21,6 +21,7 @@
 #include "engine/sweep_run.h"
 #include "text/cp932.h"
 #include "dos/dos_error.h"
+#include "dos/preview_file_services.h"
 #include "folders/folder_view.h"
 #include "dos/posix/posix_file_services.h"
 
@@ -83,8 +84,13 @@ bool ShowFolder(FileServices& files, FolderListModel& view,
 }
 
 int Run(const CliArguments& args) {
-  std::unique_ptr<FileServices> files =
+  std::unique_ptr<FileServices> disk =
       MakePosixFileServices(DefaultDriveTable());
+  // A dry run sees the disk through the preview, the folder views as much
+  // as the run: each must see what the others would have changed.
+  std::unique_ptr<FileServices> preview;
+  if (args.dry_run) preview = std::make_unique<PreviewFileServices>(*disk);
+  FileServices* const files = preview ? preview.get() : disk.get();
   FolderListModel reference_view(*files);
   FolderListModel sweep_view(*files);
   std::string error;
@@ -113,6 +119,26 @@ int Run(const CliArguments& args) {
   SweepRun run(SweepPorts{log, gauge, button, options, reference_view,
                           sweep_view, yielder, *files, reference, sweep});
   run_ptr = &run;
+  yielder.ShowListing(gauge, reference, sweep,
+                      [&run] { return run.Totals().scans_done; });
+  // The scans make the tool's only searches with wildcards (its folder views
+  // never list their subfolders), so the observer hears of what they left
+  // out.
+  // Only the scans' own: a preview's look into a folder it would remove
+  // after them must not count what the real run never lists.
+  LeftOutTally left_out;
+  files->SetLeftOutObserver([&left_out, &run](const LeftOutEntry& entry) {
+    if (!run.Totals().scans_done) left_out.Add(entry);
+  });
+  // The summary ends every run that got past its scans, however it ended.
+  const auto summarize = [&] {
+    if (args.quiet || !run.Totals().scans_done) return;
+    const std::string text =
+        RunSummaryText(reference.RowCount() - 1, sweep.RowCount() - 1,
+                       run.Totals(), left_out, args.verbose);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+  };
 
   // A closed pipe is a failed write, not the end of the program: the run
   // stops before its next erasure and says why.
@@ -133,6 +159,7 @@ int Run(const CliArguments& args) {
       OutputLost(log.FailureErrno(),
                  "the run was stopped before its next erasure");
     }
+    summarize();
     return kBrokenOff;
   }
   gauge.Clear();
@@ -140,8 +167,10 @@ int Run(const CliArguments& args) {
   // run: the last look at standard output decides.
   if (!log.Deliver()) {
     OutputLost(log.FailureErrno(), "the end of the log is lost");
+    summarize();
     return kBrokenOff;
   }
+  summarize();
   return run.StopFlag() == 1 ? kStopped : kCompleted;
 }
 

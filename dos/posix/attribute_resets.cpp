@@ -62,4 +62,10 @@ void AttributeResets::Forget(uint64_t device, uint64_t inode) {
   kept_.erase({device, inode});
 }
 
+void AttributeResets::Restamped(uint64_t device, uint64_t inode,
+                                int64_t ctime_ns) {
+  auto it = kept_.find({device, inode});
+  if (it != kept_.end()) it->second.ctime_after_ns = ctime_ns;
+}
+
 }  // namespace dupereap

@@ -39,6 +39,10 @@ class AttributeResets {
   const AttributeSnapshot* Of(uint64_t device, uint64_t inode) const;
   // The file went: nothing to put back.
   void Forget(uint64_t device, uint64_t inode);
+  // This layer itself stamped the file's change time anew (an erasure that
+  // moved it aside and back): the reset is still the last change anyone
+  // else made, and can still be put back.
+  void Restamped(uint64_t device, uint64_t inode, int64_t ctime_ns);
 
  private:
   // Resets kept for undoing are few at a time (one per forced erasure

@@ -116,6 +116,12 @@ std::error_code DirectorySearch::CollectMatches(
       const int err = cache_.Fresh(folder, drives_.IsDriveRoot(folder), view);
       if (err != 0) return DosErrorOfErrno(err, false);
     }
+    if (left_out_observer_) {
+      for (const LeftOutName& left_out : view->LeftOut()) {
+        left_out_observer_(LeftOutEntry{
+            JoinHostPath(folder, left_out.host_name), left_out.cause});
+      }
+    }
     for (const ListedEntry& e : view->Entries()) {
       if (MatchesDosPattern(e.dos_name, pattern)) candidates.push_back(&e);
     }

@@ -8,12 +8,15 @@
 // label at a drive's root, "." and ".." below it, and the NUL device of any
 // folder. Sizes and attributes are those of now: a search with wildcards
 // reads the folder afresh unless its own walk just did; one without looks at
-// its single entry again.
+// its single entry again. A search with wildcards also tells an observer,
+// when one is set, of the folder's entries left out of its view.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "dos/file_services.h"
@@ -41,6 +44,12 @@ class DirectorySearch {
   // The search's next entry in `rec`, or no more files.
   [[nodiscard]] static std::error_code Next(SearchRec& rec);
 
+  // Who hears of the entries left out of each folder that a search with
+  // wildcards lists (dos/file_services.h); an empty function: nobody.
+  void SetLeftOutObserver(std::function<void(const LeftOutEntry&)> observer) {
+    left_out_observer_ = std::move(observer);
+  }
+
  private:
   // Appends the entries of `folder` that match `pattern` and `attr`.
   // `checked` is the folder's view as the walk to it just found it valid;
@@ -56,6 +65,7 @@ class DirectorySearch {
   RecentFolders& recent_;
   PathResolver& resolver_;
   StoredAttributeCache attributes_;
+  std::function<void(const LeftOutEntry&)> left_out_observer_;
 };
 
 }  // namespace dupereap

@@ -96,8 +96,17 @@ std::error_code Erasure::EraseIfUnchanged(const std::string& path,
   const std::string temp_host = JoinHostPath(t.parent_host, *temp);
   // Puts the file back under its name and refuses; the folder's view is
   // read again at its next use.
+  // The two renames stamp the file's change time: a reset of its
+  // attributes made before stays one that can be put back.
   auto refuse = [&](std::error_code error) {
-    (void)MoveBack(t.parent_host, *temp, t.entry.host_name);
+    if (!MoveBack(t.parent_host, *temp, t.entry.host_name) &&
+        own_reset != nullptr) {
+      struct stat back {};
+      if (lstat(t.host_path.c_str(), &back) == 0 &&
+          back.st_dev == id.device && back.st_ino == id.inode) {
+        resets_.Restamped(id.device, id.inode, StampNanoseconds(back.st_ctim));
+      }
+    }
     cache_.Retire(t.parent_host);
     return error;
   };

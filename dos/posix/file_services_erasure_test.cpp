@@ -204,6 +204,26 @@ TEST_F(ForcedHardLinkTest, ResetWithoutErasureIsUndone) {
   EXPECT_FALSE(OutsideHasDosAttrib());
 }
 
+// Refused after the file was moved aside (the reference changed): moving it
+// back stamps its change time, which must not pass for a change by another
+// program that keeps the reset.
+TEST_F(ForcedHardLinkTest, ResetIsUndoneAfterARefusalThatMovedTheFileBack) {
+  const FileIdentity sweep = IdentityOf(kSweep);
+  const FileIdentity ref = IdentityOf(kRef);
+  ASSERT_EQ(files->SetFileAttr(kSweep, faArchive), 0);
+  usleep(20000);  // past the clock's tick, so that the renames stamp anew
+  const int fd = open(Host("ref/A.TXT").c_str(), O_WRONLY);
+  ASSERT_EQ(pwrite(fd, "s", 1, 0), 1);  // the same byte: only stamps tell
+  close(fd);
+  EXPECT_EQ(IOErrorCodeOf([&] {
+              files->EraseIfUnchanged(kSweep, sweep, kRef, ref);
+            }),
+            dos::kAccessDenied);
+  EXPECT_EQ(files->RevertFileAttr(kSweep), 0);
+  EXPECT_EQ(ModeOfOutside(), 0444);
+  EXPECT_FALSE(OutsideHasDosAttrib());
+}
+
 TEST_F(ForcedHardLinkTest, LaterChangeIsNotUndone) {
   ASSERT_EQ(files->SetFileAttr(kSweep, faArchive), 0);
   usleep(20000);  // past the clock's tick, so that the change stamps anew

@@ -101,6 +101,11 @@ class PosixFileServices final : public FileServices {
 
   void FindClose(SearchRec& rec) override { rec.state.reset(); }
 
+  void SetLeftOutObserver(
+      std::function<void(const LeftOutEntry&)> observer) override {
+    search_.SetLeftOutObserver(std::move(observer));
+  }
+
   bool FileExists(const std::string& path) override {
     SearchRec rec;
     bool found = FindFirst(path, 0, rec) == 0;

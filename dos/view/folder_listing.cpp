@@ -33,6 +33,36 @@ struct HostEntry {
   struct stat st;
 };
 
+// Why a name that DosNameOfHostName refuses has no DOS name. A byte DOS
+// forbids is told by the host name itself: every byte below 0x80 of a UTF-8
+// name is its own character, and CP932 keeps those bytes as they are. Any
+// other refusal is a name that does not convert to CP932 and back (a broken
+// UTF-8 byte, a character without a CP932 form, the yen sign whose CP932
+// form is the separator).
+LeftOutCause CauseOfNameWithoutDosForm(std::string_view host_name) {
+  if (IsNulDeviceName(host_name)) return LeftOutCause::kForbiddenName;
+  for (const char c : host_name) {
+    switch (c) {
+      case '\\':
+      case '/':
+      case ':':
+      case '*':
+      case '?':
+      case '"':
+      case '<':
+      case '>':
+      case '|':
+      case '\x7F':
+        return LeftOutCause::kForbiddenName;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          return LeftOutCause::kForbiddenName;
+        }
+    }
+  }
+  return LeftOutCause::kNoShiftJisForm;
+}
+
 }  // namespace
 
 std::string JoinHostPath(const std::string& folder, std::string_view name) {
@@ -123,6 +153,7 @@ bool FolderListing::EarlierViewLessRemoved(const Body& before,
     gone.emplace(b_name, true);
   }
   if (j != raw.size()) return false;
+  out.left_out = before.left_out;  // every entry gone was one of the view's
   out.entries.reserve(before.entries.size() - gone.size());
   for (const ListedEntry& e : before.entries) {
     if (gone.count(e.host_name) == 0) out.entries.push_back(e);
@@ -219,7 +250,11 @@ int FolderListing::Read(const std::string& host_folder, bool follow_link,
       continue;
     }
     HostEntry e{std::string(name), DosNameOfHostName(name), {}};
-    if (!e.dos_name) continue;  // never shown, so it collides with nothing
+    if (!e.dos_name) {  // never shown, so it collides with nothing
+      body->left_out.push_back(
+          LeftOutName{host_name, CauseOfNameWithoutDosForm(name)});
+      continue;
+    }
     if (fstatat(fd, host_name.c_str(), &e.st, AT_SYMLINK_NOFOLLOW) != 0) {
       continue;  // gone since readdir
     }
@@ -230,12 +265,23 @@ int FolderListing::Read(const std::string& host_folder, bool follow_link,
 
   std::optional<std::set<std::string>> pseudo_mounts;
   for (HostEntry& e : found) {
-    if (key_count[NameKey(*e.dos_name)] > 1) continue;  // case collision
-    if (!S_ISREG(e.st.st_mode) && !S_ISDIR(e.st.st_mode)) continue;
+    if (key_count[NameKey(*e.dos_name)] > 1) {
+      body->left_out.push_back(
+          LeftOutName{std::move(e.host_name), LeftOutCause::kCaseCollision});
+      continue;
+    }
+    if (!S_ISREG(e.st.st_mode) && !S_ISDIR(e.st.st_mode)) {
+      body->left_out.push_back(
+          LeftOutName{std::move(e.host_name), LeftOutCause::kNotFileOrFolder});
+      continue;
+    }
     if (S_ISDIR(e.st.st_mode) && e.st.st_dev != out.folder_st_.st_dev) {
       if (!pseudo_mounts) pseudo_mounts = PseudoMountPointsOfThisProcess();
-      if (pseudo_mounts->count(JoinHostPath(host_folder, e.host_name)))
+      if (pseudo_mounts->count(JoinHostPath(host_folder, e.host_name))) {
+        body->left_out.push_back(LeftOutName{std::move(e.host_name),
+                                             LeftOutCause::kPseudoFileSystem});
         continue;
+      }
     }
     body->entries.push_back(
         ListedEntry{std::move(*e.dos_name), std::move(e.host_name), e.st});
@@ -243,6 +289,10 @@ int FolderListing::Read(const std::string& host_folder, bool follow_link,
   std::sort(body->entries.begin(), body->entries.end(),
             [](const ListedEntry& a, const ListedEntry& b) {
               return a.dos_name < b.dos_name;  // bytes, as unsigned char
+            });
+  std::sort(body->left_out.begin(), body->left_out.end(),
+            [](const LeftOutName& a, const LeftOutName& b) {
+              return a.host_name < b.host_name;
             });
   for (size_t i = 0; i < body->entries.size(); ++i) {
     body->by_key.emplace(NameKey(body->entries[i].dos_name), i);

@@ -6,7 +6,8 @@
 // no other name of the folder equals ignoring letter case, and that are not
 // mount points of pseudo file systems (dos/view/pseudo_mounts.h). Everything
 // else is left out, so that a DOS path can only ever lead to an entry of a
-// view.
+// view. The view also keeps what it left out, and why, so that a user can be
+// told which of the folder's files the program never sees.
 //
 // A view is read much more often than its folder changes, and stat'ing every
 // entry is most of a read's cost. So a view may be read from an earlier view
@@ -32,6 +33,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dos/file_services.h"
 #include "dos/view/folder_change_watch.h"
 
 namespace dupereap {
@@ -42,6 +44,12 @@ struct ListedEntry {
   std::string host_name;  // UTF-8, as the host names it
   struct stat st;         // lstat as of the listing
   bool IsFolder() const { return S_ISDIR(st.st_mode); }
+};
+
+// One host entry of the folder that the view leaves out, and why.
+struct LeftOutName {
+  std::string host_name;  // as the host names it
+  LeftOutCause cause;
 };
 
 // How a view came to be. FolderListing::Read sets the first two; the cache
@@ -69,6 +77,10 @@ class FolderListing {
   const ListedEntry* Find(std::string_view dos_name) const;
   // The entry with exactly this host name.
   const ListedEntry* FindHost(std::string_view host_name) const;
+  // The folder's entries left out of the view, sorted by the bytes of their
+  // host names, as of the read the view's entries come from: a left-out
+  // entry that has gone since is not among them.
+  const std::vector<LeftOutName>& LeftOut() const { return body_->left_out; }
   // lstat (or stat for a drive root) of the folder as it was listed.
   const struct stat& FolderStat() const { return folder_st_; }
 
@@ -120,6 +132,7 @@ class FolderListing {
     std::vector<ListedEntry> entries;
     std::unordered_map<std::string, size_t> by_key;
     std::unordered_map<std::string, size_t> by_host_name;
+    std::vector<LeftOutName> left_out;
     // Every host entry but "." and "..", in readdir order.
     std::string raw_names;
     std::vector<RawEntry> raw;

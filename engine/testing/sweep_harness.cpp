@@ -38,11 +38,13 @@ size_t CountingFileServices::BlockRead(FileHandle h, void* buffer,
 }
 
 SweepHarness::SweepHarness(std::string_view letters,
-                           const std::function<DriveTable(DriveTable)>& remap)
+                           const std::function<DriveTable(DriveTable)>& remap,
+                           const Layer& layer)
     : drives(letters),
       real(remap ? MakePosixFileServices(remap(drives.Table()))
                  : drives.MakeServices()),
-      files(*real),
+      layered(layer ? layer(*real) : nullptr),
+      files(layered ? *layered : *real),
       view1(files),
       view2(files),
       run(SweepPorts{log, gauge, button, options, view1, view2, yielder, files,

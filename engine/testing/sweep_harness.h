@@ -51,11 +51,15 @@ class CountingFileServices : public FaultInjectingFileServices {
 
 class SweepHarness {
  public:
+  // Services put between the real ones and `files`, made of the real ones.
+  using Layer = std::function<std::unique_ptr<FileServices>(FileServices&)>;
+
   // `remap` may change the drive table before the services are made (to put
-  // two drives on one host folder, say).
-  explicit SweepHarness(
-      std::string_view letters = "cd",
-      const std::function<DriveTable(DriveTable)>& remap = {});
+  // two drives on one host folder, say); `layer`, when given, stands
+  // between `files` and the real services.
+  explicit SweepHarness(std::string_view letters = "cd",
+                        const std::function<DriveTable(DriveTable)>& remap = {},
+                        const Layer& layer = {});
 
   // Moves DirectoryListBox1 and DirectoryListBox2.
   void ShowFolders(const std::string& reference, const std::string& sweep);
@@ -67,6 +71,7 @@ class SweepHarness {
 
   TempDrives drives;
   std::unique_ptr<FileServices> real;
+  std::unique_ptr<FileServices> layered;  // null without a layer
   CountingFileServices files;
   FolderListModel view1;
   FolderListModel view2;

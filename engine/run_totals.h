@@ -1,0 +1,21 @@
+// What a sweep run did, counted as it goes, for a summary after the run.
+#pragma once
+
+#include <cstdint>
+
+namespace dupereap {
+
+struct RunTotals {
+  // Both sides were listed: the run got past its inventory scans.
+  bool scans_done = false;
+  // Duplicates erased, and the bytes they held by their listed sizes.
+  int64_t erased = 0;
+  int64_t bytes_freed = 0;
+  // Erasures tried and refused (each 「…を削除できませんでした」 line); one
+  // sweep file may count more than once, once per identical reference.
+  int64_t erase_failures = 0;
+  // Folders removed because the erasures left them empty.
+  int64_t folders_removed = 0;
+};
+
+}  // namespace dupereap
