@@ -1,3 +1,11 @@
+// The preview layer, one concept in one file, in this order: the searches
+// (FindFirst, FindNext, FindClose) and the existence tests over them; the
+// calls that would change the disk, recorded instead (SetFileAttr, Erase,
+// EraseIfUnchanged, RevertFileAttr, RmDir); the lookups that must not see
+// what was recorded gone (ChDir, OpenRead, Identify, SameFile,
+// DosPathOfHost); then the bookkeeping they share: resolving a path to its
+// folder and name, keys by device and inode, what is gone, the undo of a
+// reset, and the folder tests of RmDir.
 #include "dos/preview_file_services.h"
 
 #include <algorithm>

@@ -8,6 +8,11 @@
 // between its comparison and its erasure, a second reset, a second link of
 // a reset file, the current directory of another drive, a folder reached
 // through two drives, paths below removed folders, relative paths.
+//
+// One concept, kept in one file in three divisions: trees and what is on
+// the disk (building a tree, snapshots of it); whole sweeps (random sweep
+// cases and the test that runs them); single calls (the tree of the call
+// sequences, the random and the scripted calls, and their tests).
 #include "dos/preview_file_services.h"
 
 #include <fcntl.h>

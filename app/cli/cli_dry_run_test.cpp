@@ -1,0 +1,103 @@
+// The tool's preview (--dry-run): the log the run would print, and nothing
+// changed on disk.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+
+#include "app/cli/cli_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dupereap::cli::testing::CliTest;
+using dupereap::cli::testing::Lines;
+using dupereap::cli::testing::Outcome;
+using dupereap::cli::testing::ReadAll;
+using dupereap::cli::testing::RunCli;
+using dupereap::cli::testing::StdoutSetup;
+
+TEST_F(CliTest, DryRunPrintsTheRunsLogAndChangesNothing) {
+  const fs::path ref = Dir("ref"), sweep = Dir("sweep");
+  Write("ref/A.TXT", "same bytes");
+  Write("ref/R.TXT", "read only");
+  Write("ref/H.TXT", "hidden one");
+  Write("sweep/A.TXT", "same bytes");
+  Write("sweep/B.TXT", "same bytez");
+  Write("sweep/DEEP/ER/A.TXT", "same bytes");  // its folders go with it
+  Write("sweep/KEPT/A.TXT", "same bytes");
+  Write("sweep/KEPT/C.TXT", "keeps its folder");
+  const fs::path read_only = Write("sweep/R.TXT", "read only");
+  fs::permissions(read_only, fs::perms::owner_write, fs::perm_options::remove);
+  const fs::path hidden = Write("sweep/.H.TXT", "hidden one");  // by its name
+  // Everything of the tree that a change would show in.
+  const auto disk = [&] {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+      const std::string path = entry.path().string();
+      struct stat st {};
+      EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+      char attrib[64];
+      const ssize_t n =
+          lgetxattr(path.c_str(), "user.DOSATTRIB", attrib, sizeof attrib);
+      std::string bytes;
+      if (S_ISREG(st.st_mode)) {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+      }
+      entries[path] = std::to_string(st.st_mode) + " " +
+                      std::to_string(st.st_mtim.tv_nsec) + " " +
+                      std::to_string(st.st_ctim.tv_sec) + "." +
+                      std::to_string(st.st_ctim.tv_nsec) + " " +
+                      (n >= 0 ? std::string(attrib, n) : "-") + " " + bytes;
+    }
+    return entries;
+  };
+  const std::vector<std::string> run = {"--force", "--remove-empty-folders",
+                                        ref.string(), sweep.string()};
+  const auto before = disk();
+  std::vector<Outcome> previews;
+  for (const char* option : {"--dry-run", "-n"}) {
+    SCOPED_TRACE(option);
+    std::vector<std::string> args = run;
+    args.insert(args.begin() + 1, option);
+    previews.push_back(RunCli(args));
+    EXPECT_EQ(previews.back().status, 0) << previews.back().err;
+    EXPECT_EQ(disk(), before);
+  }
+  const Outcome real = RunCli(run);
+  EXPECT_EQ(real.status, 0) << real.err;
+  for (const Outcome& preview : previews) EXPECT_EQ(preview.lines, real.lines);
+  // What the preview told of, the run did.
+  EXPECT_FALSE(fs::exists(sweep / "A.TXT"));
+  EXPECT_FALSE(fs::exists(sweep / "DEEP"));
+  EXPECT_FALSE(fs::exists(sweep / "KEPT/A.TXT"));
+  EXPECT_FALSE(fs::exists(read_only));
+  EXPECT_FALSE(fs::exists(hidden));
+  EXPECT_TRUE(fs::exists(sweep / "KEPT/C.TXT"));
+  EXPECT_TRUE(fs::exists(sweep / "B.TXT"));
+}
+
+}  // namespace
