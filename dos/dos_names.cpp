@@ -137,6 +137,17 @@ std::optional<std::string> DosNameOfHostName(std::string_view host_name) {
   return dos;
 }
 
+LeftOutCause WhyNoDosName(std::string_view host_name) {
+  if (IsNulDeviceName(host_name)) return LeftOutCause::kForbiddenName;
+  for (const char c : host_name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80 && IsForbiddenSingleByte(b)) {
+      return LeftOutCause::kForbiddenName;
+    }
+  }
+  return LeftOutCause::kNoShiftJisForm;
+}
+
 bool IsNulDeviceName(std::string_view dos_name) {
   return EqualIgnoringCase(dos_name, "NUL");
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "dos/file_services.h"
+
 namespace dupereap {
 
 // The DOS name (CP932) of a host entry named `host_name` (UTF-8), or nothing
@@ -23,6 +25,14 @@ namespace dupereap {
 // out, as it does names equal ignoring case. YEN SIGN (U+00A5) stays out:
 // its CP932 form is the path separator.
 std::optional<std::string> DosNameOfHostName(std::string_view host_name);
+
+// Why DosNameOfHostName refuses `host_name`: a byte DOS forbids (told by
+// the host name itself: every byte below 0x80 of a UTF-8 name is its own
+// character, and CP932 keeps those bytes as they are) or the NUL device's
+// name; any other refusal is a name that does not convert to CP932 and back
+// (a broken UTF-8 byte, a character without a CP932 form, the yen sign
+// whose CP932 form is the separator).
+LeftOutCause WhyNoDosName(std::string_view host_name);
 
 // True for "nul" in any letter case: the NUL device.
 bool IsNulDeviceName(std::string_view dos_name);

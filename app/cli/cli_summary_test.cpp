@@ -32,12 +32,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using dupereap::cli::testing::CliTest;
-using dupereap::cli::testing::Lines;
-using dupereap::cli::testing::Outcome;
-using dupereap::cli::testing::ReadAll;
-using dupereap::cli::testing::RunCli;
-using dupereap::cli::testing::StdoutSetup;
+using namespace dupereap::cli::testing;
 
 TEST_F(CliTest, SummaryCountsWhatTheRunDidOnDisk) {
   const fs::path ref = Dir("ref"), sweep = Dir("sweep");

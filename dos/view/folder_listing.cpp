@@ -33,36 +33,6 @@ struct HostEntry {
   struct stat st;
 };
 
-// Why a name that DosNameOfHostName refuses has no DOS name. A byte DOS
-// forbids is told by the host name itself: every byte below 0x80 of a UTF-8
-// name is its own character, and CP932 keeps those bytes as they are. Any
-// other refusal is a name that does not convert to CP932 and back (a broken
-// UTF-8 byte, a character without a CP932 form, the yen sign whose CP932
-// form is the separator).
-LeftOutCause CauseOfNameWithoutDosForm(std::string_view host_name) {
-  if (IsNulDeviceName(host_name)) return LeftOutCause::kForbiddenName;
-  for (const char c : host_name) {
-    switch (c) {
-      case '\\':
-      case '/':
-      case ':':
-      case '*':
-      case '?':
-      case '"':
-      case '<':
-      case '>':
-      case '|':
-      case '\x7F':
-        return LeftOutCause::kForbiddenName;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          return LeftOutCause::kForbiddenName;
-        }
-    }
-  }
-  return LeftOutCause::kNoShiftJisForm;
-}
-
 }  // namespace
 
 std::string JoinHostPath(const std::string& folder, std::string_view name) {
@@ -252,7 +222,7 @@ int FolderListing::Read(const std::string& host_folder, bool follow_link,
     HostEntry e{std::string(name), DosNameOfHostName(name), {}};
     if (!e.dos_name) {  // never shown, so it collides with nothing
       body->left_out.push_back(
-          LeftOutName{host_name, CauseOfNameWithoutDosForm(name)});
+          LeftOutName{host_name, WhyNoDosName(name)});
       continue;
     }
     if (fstatat(fd, host_name.c_str(), &e.st, AT_SYMLINK_NOFOLLOW) != 0) {
