@@ -80,6 +80,18 @@ struct LeftOutEntry {
 
 using FileHandle = int;
 
+// Where the checked erasure puts a file instead of unlinking it: a trash
+// from which the user can take it back.
+class Wastebasket {
+ public:
+  virtual ~Wastebasket() = default;
+  // Moves the plain file at `host_path` into the trash. True, with the
+  // path it has there in `path_in_trash`, when it was moved; false when no
+  // trash takes it (the file then stays where it was).
+  virtual bool Take(const std::string& host_path,
+                    std::string& path_in_trash) = 0;
+};
+
 class FileServices {
  public:
   virtual ~FileServices() = default;
@@ -161,6 +173,11 @@ class FileServices {
                                 const FileIdentity& expected,
                                 const std::string& keep_path,
                                 const FileIdentity& keep) = 0;
+  // From now on EraseIfUnchanged hands the file, after every check and
+  // under its own name again, to `basket` instead of unlinking it; a file
+  // the basket does not take is not erased (IOError 5) and stays at its
+  // path. Null: erasures unlink. `basket` must outlive its use here.
+  virtual void SetWastebasket(Wastebasket* basket) = 0;
   // Puts back the attributes the file at `path` had before this layer's
   // last SetFileAttr on it, when no other change came after; nothing
   // otherwise. For an attribute reset that did not end in an erasure.

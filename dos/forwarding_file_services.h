@@ -81,6 +81,9 @@ class ForwardingFileServices : public FileServices {
                         const FileIdentity& keep) override {
     inner_.EraseIfUnchanged(path, expected, keep_path, keep);
   }
+  void SetWastebasket(Wastebasket* basket) override {
+    inner_.SetWastebasket(basket);
+  }
   int RevertFileAttr(const std::string& path) override {
     return inner_.RevertFileAttr(path);
   }

@@ -44,8 +44,9 @@ test_uses[app/window]="dos/testing"
 qt='<Q[A-Za-z]*>'
 posix='<(unistd|fcntl|dirent|iconv|pthread|poll|termios)\.h>|<(sys|linux|asm)/'
 declare -A forbidden
+# app/cli may use Qt Core (its trash); the build gives it no other Qt.
 for l in text dos dos/view dos/posix dos/testing folders engine engine/testing \
-         app/cli bench fuzz; do
+         bench fuzz; do
   forbidden[$l]=$qt
 done
 forbidden[engine]="$qt|$posix"

@@ -26,6 +26,8 @@ std::optional<CliArguments> ParseCliArguments(
       parsed.remove_empty_folders = true;
     } else if (arg == "--dry-run" || arg == "-n") {
       parsed.dry_run = true;
+    } else if (arg == "--trash") {
+      parsed.trash = true;
     } else if (arg == "--quiet" || arg == "-q") {
       parsed.quiet = true;
       parsed.verbose = false;
@@ -69,6 +71,9 @@ std::string UsageText() {
          "                             empty, climbing towards the drive root\n"
          "  -n, --dry-run              print the log the run would print, and\n"
          "                             change nothing on the disk\n"
+         "  --trash                    move each duplicate to the trash of its\n"
+         "                             own file system instead of erasing it;\n"
+         "                             one no trash can take is not erased\n"
          "  -q, --quiet                leave out the summary of the run on\n"
          "                             standard error\n"
          "  -v, --verbose              after the summary, list every entry\n"

@@ -16,6 +16,9 @@ struct CliArguments {
   bool remove_empty_folders = false;  // cbRmDir
   // Prints the log the run would print and changes nothing on the disk.
   bool dry_run = false;
+  // Moves each duplicate to the trash of its file system instead of
+  // erasing it; one no trash can take is not erased.
+  bool trash = false;
   // The summary on standard error: left out (quiet), or followed by every
   // entry the DOS view left out (verbose). The later of the two wins.
   bool quiet = false;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -56,6 +57,9 @@ struct StdoutSetup {
   int pipe_capacity = 0;
   // The tool's limit of open files, when not the test's own.
   int max_open_files = 0;
+  // The tool's XDG_DATA_HOME (where its home trash lies), when not the
+  // test's own.
+  const char* xdg_data_home = nullptr;
 };
 
 // Runs the tool with `args`; `before_read` runs with the child's pid and
@@ -90,6 +94,9 @@ inline Outcome RunCli(const std::vector<std::string>& args,
       const rlimit limit{static_cast<rlim_t>(setup.max_open_files),
                          static_cast<rlim_t>(setup.max_open_files)};
       setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    if (setup.xdg_data_home != nullptr) {
+      setenv("XDG_DATA_HOME", setup.xdg_data_home, 1);
     }
     std::vector<char*> argv;
     std::string program = DUPEREAP_CLI;

@@ -239,3 +239,42 @@ TEST_F(CliTest, ProgressLineShowsTheListingOnATerminal) {
 // on the disk: no erasure, no attribute reset, no folder removed.
 
 }  // namespace
+
+namespace {
+
+// The summary says what became of the duplicates: erased, moved to the
+// trash, or only previewed.
+TEST_F(CliTest, SummarySaysWhatBecameOfTheDuplicates) {
+  struct Case {
+    const char* option;
+    const char* second_line;
+  };
+  const Case cases[] = {
+      {"", "dupereap-cli: erased 1 duplicate, 4 bytes freed; 0 erasures "
+           "failed; 0 folders removed"},
+      {"--trash", "dupereap-cli: moved 1 duplicate to the trash, 4 bytes in "
+                  "all; 0 moves failed; 0 folders removed"},
+      {"--dry-run", "dupereap-cli: dry run: would erase 1 duplicate, 4 bytes "
+                    "to free; 0 erasures would fail; 0 folders would be "
+                    "removed; nothing was changed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    Write("ref/A.TXT", "same");
+    Write("sweep/A.TXT", "same");
+    std::vector<std::string> args;
+    if (*c.option != '\0') args.push_back(c.option);
+    args.push_back(Dir("ref"));
+    args.push_back(Dir("sweep"));
+    StdoutSetup setup;
+    const std::string trash = Dir("xdg").string();
+    setup.xdg_data_home = trash.c_str();
+    const Outcome o = RunCli(args, {}, setup);
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::vector<std::string> err = Lines(o.err);
+    ASSERT_GE(err.size(), 2u) << o.err;
+    EXPECT_EQ(err[1], c.second_line);
+  }
+}
+
+}  // namespace

@@ -40,8 +40,8 @@ std::string Counted(int64_t n, const char* one, const char* many) {
 
 // "312 bytes freed", or "1.4 GB freed (1,412,345,678 bytes)": powers of
 // 1000, as file managers and disk makers count.
-std::string BytesFreedText(int64_t bytes) {
-  if (bytes < 1000) return Counted(bytes, "byte", "bytes") + " freed";
+std::string BytesText(int64_t bytes, const std::string& what) {
+  if (bytes < 1000) return Counted(bytes, "byte", "bytes") + " " + what;
   static const char* const kUnits[] = {"kB", "MB", "GB", "TB", "PB", "EB"};
   double value = static_cast<double>(bytes) / 1000;
   size_t unit = 0;
@@ -52,7 +52,7 @@ std::string BytesFreedText(int64_t bytes) {
   }
   char shown[32];
   std::snprintf(shown, sizeof shown, "%.1f %s", value, kUnits[unit]);
-  return std::string(shown) + " freed (" + Grouped(bytes) + " bytes)";
+  return std::string(shown) + " " + what + " (" + Grouped(bytes) + " bytes)";
 }
 
 // How the summary counts the entries left out for a cause.
@@ -314,17 +314,42 @@ int64_t LeftOutTally::Count(LeftOutCause cause) const {
 
 std::string RunSummaryText(int64_t reference_files, int64_t sweep_files,
                            const RunTotals& totals,
-                           const LeftOutTally& left_out, bool each_left_out) {
+                           const LeftOutTally& left_out, bool each_left_out,
+                           SummaryMode mode) {
   const std::string kPrefix = "dupereap-cli: ";
   std::string text =
       kPrefix + "listed " +
       Counted(reference_files, "reference file", "reference files") + " and " +
       Counted(sweep_files, "sweep file", "sweep files") + "\n";
-  text += kPrefix + "erased " +
-          Counted(totals.erased, "duplicate", "duplicates") + ", " +
-          BytesFreedText(totals.bytes_freed) + "; " +
-          Counted(totals.erase_failures, "erasure", "erasures") + " failed; " +
-          Counted(totals.folders_removed, "folder", "folders") + " removed\n";
+  // What became of the duplicates: erased, moved to the trash (their bytes
+  // are freed once the trash is emptied), or only previewed.
+  const int64_t duplicates = totals.erased;
+  const int64_t failed = totals.erase_failures;
+  const int64_t folders = totals.folders_removed;
+  switch (mode) {
+    case SummaryMode::kErased:
+      text += kPrefix + "erased " +
+              Counted(duplicates, "duplicate", "duplicates") + ", " +
+              BytesText(totals.bytes_freed, "freed") + "; " +
+              Counted(failed, "erasure", "erasures") + " failed; " +
+              Counted(folders, "folder", "folders") + " removed\n";
+      break;
+    case SummaryMode::kTrashed:
+      text += kPrefix + "moved " +
+              Counted(duplicates, "duplicate", "duplicates") +
+              " to the trash, " + BytesText(totals.bytes_freed, "in all") +
+              "; " + Counted(failed, "move", "moves") + " failed; " +
+              Counted(folders, "folder", "folders") + " removed\n";
+      break;
+    case SummaryMode::kPreviewed:
+      text += kPrefix + "dry run: would erase " +
+              Counted(duplicates, "duplicate", "duplicates") + ", " +
+              BytesText(totals.bytes_freed, "to free") + "; " +
+              Counted(failed, "erasure", "erasures") + " would fail; " +
+              Counted(folders, "folder", "folders") +
+              " would be removed; nothing was changed\n";
+      break;
+  }
   const int64_t left_out_count =
       static_cast<int64_t>(left_out.Entries().size());
   text += kPrefix + Counted(left_out_count, "entry", "entries") +

@@ -181,8 +181,11 @@ class LeftOutTally {
 //   dupereap-cli: left out (no Shift-JIS form): /home/user/café
 //
 // Every line ends with a newline.
+// How the run disposed of its duplicates, for the summary's words.
+enum class SummaryMode { kErased, kTrashed, kPreviewed };
 std::string RunSummaryText(int64_t reference_files, int64_t sweep_files,
                            const RunTotals& totals,
-                           const LeftOutTally& left_out, bool each_left_out);
+                           const LeftOutTally& left_out, bool each_left_out,
+                           SummaryMode mode = SummaryMode::kErased);
 
 }  // namespace dupereap::cli

@@ -17,6 +17,7 @@
 
 #include "app/cli/cli_arguments.h"
 #include "app/cli/console_ports.h"
+#include "app/cli/trash_wastebasket.h"
 #include "engine/file_inventory.h"
 #include "engine/sweep_run.h"
 #include "text/cp932.h"
@@ -86,6 +87,10 @@ bool ShowFolder(FileServices& files, FolderListModel& view,
 int Run(const CliArguments& args) {
   std::unique_ptr<FileServices> disk =
       MakePosixFileServices(DefaultDriveTable());
+  // On the real services, beneath a preview: a dry run changes nothing
+  // either way, and prints the log a trashing run would.
+  TrashWastebasket basket;
+  if (args.trash) disk->SetWastebasket(&basket);
   // A dry run sees the disk through the preview, the folder views as much
   // as the run: each must see what the others would have changed.
   std::unique_ptr<FileServices> preview;
@@ -135,7 +140,10 @@ int Run(const CliArguments& args) {
     if (args.quiet || !run.Totals().scans_done) return;
     const std::string text =
         RunSummaryText(reference.RowCount() - 1, sweep.RowCount() - 1,
-                       run.Totals(), left_out, args.verbose);
+                       run.Totals(), left_out, args.verbose,
+                       args.dry_run ? SummaryMode::kPreviewed
+                       : args.trash ? SummaryMode::kTrashed
+                                    : SummaryMode::kErased);
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
   };

@@ -29,6 +29,19 @@ bool UnchangedSince(const FileIdentity& now, const FileIdentity& expected,
 // would let the unlink through (a superuser, a writable folder).
 bool ReadOnly(mode_t mode) { return (mode & S_IWUSR) == 0; }
 
+// The file `id`, back at `host_path` after the renames of a refused
+// erasure, bears their change time: a reset of its attributes made before
+// stays one that can be put back.
+void RestampAtName(AttributeResets& resets, const std::string& host_path,
+                   const FileIdentity& id, const AttributeSnapshot* own_reset) {
+  if (own_reset == nullptr) return;
+  struct stat back {};
+  if (lstat(host_path.c_str(), &back) == 0 && back.st_dev == id.device &&
+      back.st_ino == id.inode) {
+    resets.Restamped(id.device, id.inode, StampNanoseconds(back.st_ctim));
+  }
+}
+
 }  // namespace
 
 std::error_code Erasure::Erase(const std::string& path) {
@@ -96,16 +109,9 @@ std::error_code Erasure::EraseIfUnchanged(const std::string& path,
   const std::string temp_host = JoinHostPath(t.parent_host, *temp);
   // Puts the file back under its name and refuses; the folder's view is
   // read again at its next use.
-  // The two renames stamp the file's change time: a reset of its
-  // attributes made before stays one that can be put back.
   auto refuse = [&](std::error_code error) {
-    if (!MoveBack(t.parent_host, *temp, t.entry.host_name) &&
-        own_reset != nullptr) {
-      struct stat back {};
-      if (lstat(t.host_path.c_str(), &back) == 0 &&
-          back.st_dev == id.device && back.st_ino == id.inode) {
-        resets_.Restamped(id.device, id.inode, StampNanoseconds(back.st_ctim));
-      }
+    if (!MoveBack(t.parent_host, *temp, t.entry.host_name)) {
+      RestampAtName(resets_, t.host_path, id, own_reset);
     }
     cache_.Retire(t.parent_host);
     return error;
@@ -127,12 +133,48 @@ std::error_code Erasure::EraseIfUnchanged(const std::string& path,
       RestoreAttributes(temp_host, *own_reset)) {
     return refuse(DosError(dos::kAccessDenied));
   }
+  if (basket_ != nullptr) return FinishInBasket(t, *temp, id, own_reset);
   if (unlink(temp_host.c_str()) != 0) {
     return refuse(DosErrorOfLastErrno(true));
   }
   if (own_reset != nullptr) resets_.Forget(id.device, id.inode);
   const uint64_t before = cache_.Generation();
   cache_.ErasedThrough(t.parent_host, t.entry.host_name, *temp);
+  recent_.FollowOwnErasure(before, t.parent_host);
+  return {};
+}
+
+std::error_code Erasure::FinishInBasket(const Target& t,
+                                        const std::string& temp,
+                                        const FileIdentity& id,
+                                        const AttributeSnapshot* own_reset) {
+  // The trash records the file's folder and name from the path it is
+  // handed, so it goes back under its own name first; never over an entry
+  // that took the name meanwhile, which leaves it aside, as a refusal
+  // whose move back failed does.
+  if (MoveBack(t.parent_host, temp, t.entry.host_name)) {
+    cache_.Retire(t.parent_host);
+    return DosError(dos::kAccessDenied);
+  }
+  std::string in_trash;
+  if (!basket_->Take(t.host_path, in_trash)) {
+    // No trash takes it: it stays under its name, not erased.
+    RestampAtName(resets_, t.host_path, id, own_reset);
+    cache_.Retire(t.parent_host);
+    return DosError(dos::kAccessDenied);
+  }
+  // Between the move back and the move into the trash another program may
+  // have put its own file under the name: then that file is what went into
+  // the trash (where it is not lost), and this erasure did not happen.
+  DosResult<FreshEntry> taken = FreshEntryAt(in_trash);
+  if (!taken.ok() || taken->identity.device != id.device ||
+      taken->identity.inode != id.inode) {
+    cache_.Retire(t.parent_host);
+    return DosError(dos::kAccessDenied);
+  }
+  if (own_reset != nullptr) resets_.Forget(id.device, id.inode);
+  const uint64_t before = cache_.Generation();
+  cache_.TrashedThrough(t.parent_host, t.entry.host_name, temp);
   recent_.FollowOwnErasure(before, t.parent_host);
   return {};
 }

@@ -10,7 +10,8 @@
 // lists: one replaced since it was listed is "file not found". The host
 // steps of the checked erasure are dos/posix/host_erasure.h; after each
 // erasure the listing cache and the recent folders go on with the folder's
-// view less the file, without reading it again.
+// view less the file, without reading it again. With a wastebasket, the
+// checked erasure ends by moving the file into it instead of unlinking it.
 #pragma once
 
 #include <string>
@@ -48,6 +49,8 @@ class Erasure {
                                                  const FileIdentity& expected,
                                                  const std::string& keep_path,
                                                  const FileIdentity& keep);
+  // Where EraseIfUnchanged puts the files it erases (null: unlinked).
+  void SetWastebasket(Wastebasket* basket) { basket_ = basket; }
   // Removes the folder `path` names: path not found for a missing one or a
   // file, current directory for the current directory of any drive,
   // access denied for a drive's host folder or one not empty.
@@ -59,6 +62,13 @@ class Erasure {
   RecentFolders& recent_;
   PathResolver& resolver_;
   AttributeResets& resets_;
+  // The end of EraseIfUnchanged with a basket: the file `id`, checked and
+  // moved aside to `temp` of the folder of `t`, goes into the basket.
+  [[nodiscard]] std::error_code FinishInBasket(
+      const Target& t, const std::string& temp, const FileIdentity& id,
+      const AttributeSnapshot* own_reset);
+
+  Wastebasket* basket_ = nullptr;
 };
 
 }  // namespace dupereap

@@ -128,6 +128,9 @@ class PosixFileServices final : public FileServices {
     return NegatedCode(resets_.Set(path, attr));
   }
 
+  void SetWastebasket(Wastebasket* basket) override {
+    erasure_.SetWastebasket(basket);
+  }
   int RevertFileAttr(const std::string& path) override {
     return NegatedCode(resets_.Revert(path));
   }

@@ -244,6 +244,17 @@ void FolderListingCache::ErasedThrough(const std::string& host_folder,
                   {IN_DELETE, temp_name}});
 }
 
+void FolderListingCache::TrashedThrough(const std::string& host_folder,
+                                        const std::string& host_name,
+                                        const std::string& temp_name) {
+  ErasedAwaiting(host_folder, host_name,
+                 {{IN_MOVED_FROM, host_name},
+                  {IN_MOVED_TO, temp_name},
+                  {IN_MOVED_FROM, temp_name},
+                  {IN_MOVED_TO, host_name},
+                  {IN_MOVED_FROM, host_name}});
+}
+
 void FolderListingCache::ErasedAwaiting(
     const std::string& host_folder, const std::string& host_name,
     std::vector<std::pair<uint32_t, std::string>> own) {

@@ -78,6 +78,12 @@ class FolderListingCache {
                      const std::string& host_name,
                      const std::string& temp_name);
 
+  // The same for a file moved to `temp_name` of the same folder, back to
+  // its name, then out of the folder (into a trash).
+  void TrashedThrough(const std::string& host_folder,
+                      const std::string& host_name,
+                      const std::string& temp_name);
+
   // The view kept now for `host_folder`, as it is, or null.
   std::shared_ptr<const FolderListing> KeptView(
       const std::string& host_folder) const;

@@ -273,5 +273,37 @@ TEST(FolderListingCacheTest, RetiredViewIsNeverServed) {
   EXPECT_NE(listing->Find("KEEP"), nullptr);
 }
 
+// A file moved aside, back, then out of its folder by this layer (into a
+// trash) brings exactly the notices TrashedThrough awaits: the view goes on
+// without it and is not read again; any other change still shows.
+TEST(FolderListingCacheTest, OwnMoveToATrashKeepsTheWatchedView) {
+  TempDrives drives("c");
+  std::string folder = drives.MakeFolder('c', "f");
+  std::string trash = drives.MakeFolder('c', "trash");
+  if (!NoticesExpected(folder)) GTEST_SKIP() << "no change notices here";
+  drives.WriteFile('c', "f/a.txt");
+  drives.WriteFile('c', "f/b.txt");
+  FolderListingCache cache;
+  std::shared_ptr<const FolderListing> listing;
+  cache.CatchUp();
+  ASSERT_EQ(cache.Get(folder, false, listing), 0);
+  ASSERT_TRUE(cache.Watched(folder));
+  const std::string name = folder + "/a.txt";
+  const std::string temp = folder + "/.dupereap-0badcafe-a.txt";
+  ASSERT_EQ(rename(name.c_str(), temp.c_str()), 0);
+  ASSERT_EQ(rename(temp.c_str(), name.c_str()), 0);
+  ASSERT_EQ(rename(name.c_str(), (trash + "/a.txt").c_str()), 0);
+  cache.TrashedThrough(folder, "a.txt", ".dupereap-0badcafe-a.txt");
+  cache.CatchUp();
+  ASSERT_EQ(cache.Get(folder, false, listing), 0);
+  EXPECT_EQ(cache.Reads(), 1);
+  EXPECT_EQ(Names(*listing), std::vector<std::string>{"b.txt"});
+  drives.WriteFile('c', "f/a.txt", "new");
+  cache.CatchUp();
+  ASSERT_EQ(cache.Get(folder, false, listing), 0);
+  EXPECT_EQ(cache.Reads(), 2);
+  EXPECT_EQ(Names(*listing), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
 }  // namespace
 }  // namespace dupereap
