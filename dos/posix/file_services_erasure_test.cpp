@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "dos/dos_error.h"
+#include "dos/posix/erasure_fixture.h"
 #include "dos/testing/temp_drives.h"
 
 namespace dupereap {
@@ -25,32 +26,11 @@ namespace {
 using testing::IOErrorCodeOf;
 using testing::TempDrives;
 
-const char kSweep[] = "c:\\sweep\\A.TXT";
-const char kRef[] = "c:\\ref\\A.TXT";
+const char* const kSweep = testing::kErasureSweep;
+const char* const kRef = testing::kErasureRef;
 
-class FileServicesErasureTest : public ::testing::Test {
+class FileServicesErasureTest : public testing::ErasureFixture {
  protected:
-  void SetUp() override {
-    drives.WriteFile('c', "ref/A.TXT", "same");
-    drives.WriteFile('c', "sweep/A.TXT", "same");
-    drives.WriteFile('c', "sweep/OTHER.TXT", "other");
-    // An hour back, so that a change made by a test shows in the stamps
-    // whatever the clock's tick.
-    for (const char* rel : {"ref/A.TXT", "sweep/A.TXT"}) {
-      struct timespec t[2];
-      clock_gettime(CLOCK_REALTIME, &t[0]);
-      t[0].tv_sec -= 3600;
-      t[1] = t[0];
-      utimensat(AT_FDCWD, drives.HostPath('c', rel).c_str(), t, 0);
-    }
-  }
-
-  FileIdentity IdentityOf(const std::string& path) {
-    std::optional<FileIdentity> id = files->Identify(path);
-    EXPECT_TRUE(id.has_value()) << path;
-    return id.value_or(FileIdentity{});
-  }
-
   // The names of the sweep folder, as the services list them now.
   std::vector<std::string> Listed() {
     std::vector<std::string> names;
@@ -64,20 +44,7 @@ class FileServicesErasureTest : public ::testing::Test {
   }
 
   // The host names of the sweep folder on disk.
-  std::vector<std::string> OnDisk() {
-    std::vector<std::string> names;
-    for (const auto& e :
-         std::filesystem::directory_iterator(drives.HostPath('c', "sweep"))) {
-      names.push_back(e.path().filename());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  std::string Host(const char* rel) { return drives.HostPath('c', rel); }
-
-  TempDrives drives{"c"};
-  std::unique_ptr<FileServices> files = drives.MakeServices();
+  std::vector<std::string> OnDisk() { return OnDiskIn(Host("sweep")); }
 };
 
 TEST_F(FileServicesErasureTest, ErasesTheFileCompared) {

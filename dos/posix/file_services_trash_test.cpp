@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "dos/dos_error.h"
+#include "dos/posix/erasure_fixture.h"
 #include "dos/testing/temp_drives.h"
 
 namespace dupereap {
@@ -24,8 +25,8 @@ namespace {
 using testing::IOErrorCodeOf;
 using testing::TempDrives;
 
-const char kSweep[] = "c:\\sweep\\A.TXT";
-const char kRef[] = "c:\\ref\\A.TXT";
+const char* const kSweep = testing::kErasureSweep;
+const char* const kRef = testing::kErasureRef;
 
 // A trash of its own: a folder the files are renamed into, or, refusing,
 // one that takes nothing. It notes every path it was handed.
@@ -47,49 +48,20 @@ class FolderBasket : public Wastebasket {
   bool refuses_;
 };
 
-class FileServicesTrashTest : public ::testing::Test {
+class FileServicesTrashTest : public testing::ErasureFixture {
  protected:
   void SetUp() override {
-    drives.WriteFile('c', "ref/A.TXT", "same");
-    drives.WriteFile('c', "sweep/A.TXT", "same");
-    drives.WriteFile('c', "sweep/OTHER.TXT", "other");
+    ErasureFixture::SetUp();
     drives.MakeFolder('d', "trash");
-    // An hour back, so that a change made by a test shows in the stamps
-    // whatever the clock's tick.
-    for (const char* rel : {"ref/A.TXT", "sweep/A.TXT"}) {
-      struct timespec t[2];
-      clock_gettime(CLOCK_REALTIME, &t[0]);
-      t[0].tv_sec -= 3600;
-      t[1] = t[0];
-      utimensat(AT_FDCWD, drives.HostPath('c', rel).c_str(), t, 0);
-    }
-  }
-
-  FileIdentity IdentityOf(const std::string& path) {
-    std::optional<FileIdentity> id = files->Identify(path);
-    EXPECT_TRUE(id.has_value()) << path;
-    return id.value_or(FileIdentity{});
   }
 
   std::vector<std::string> Listed() {
     return testing::SearchNames(*files, "c:\\sweep\\*.*", faAnyFile);
   }
-
-  // The host names of a folder on disk, sorted.
   static std::vector<std::string> OnDisk(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) {
-      names.push_back(e.path().filename());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return OnDiskIn(folder);
   }
-
-  std::string Host(const char* rel) { return drives.HostPath('c', rel); }
   std::string Trash() { return drives.HostPath('d', "trash"); }
-
-  TempDrives drives{"cd"};
-  std::unique_ptr<FileServices> files = drives.MakeServices();
 };
 
 std::vector<std::string> WithoutDots(std::vector<std::string> names) {
