@@ -9,6 +9,11 @@
 // forbids, or that equal another name of their folder ignoring letter case are
 // left out of the view, and so are links, FIFOs, sockets, devices and the
 // mount points of pseudo file systems. Lookups ignore letter case.
+//
+// Threads: every call may be made from any thread, at the same time as
+// others; a handle or a search record is used by one thread at a time. The
+// current drive and directories are shared: threads other than the one that
+// sets them use absolute paths. Wrappers keep the same promise.
 #pragma once
 
 #include <cstddef>

@@ -59,6 +59,7 @@ bool LooksShownTwice(const FileIdentity& a, const FileIdentity& b) {
 }  // namespace
 
 void PreviewFileServices::ChDir(const std::string& path) {
+  const Lock lock(guard_);
   if (!gone_.empty()) {
     int code = 0;
     const std::optional<Place> place = Resolve(path, false, code);
@@ -69,6 +70,7 @@ void PreviewFileServices::ChDir(const std::string& path) {
 
 int PreviewFileServices::FindFirst(const std::string& pattern, int attr,
                                    SearchRec& rec) {
+  const Lock lock(guard_);
   FindClose(rec);
   std::optional<ParsedDosPath> parsed = ParseDosPath(pattern);
   // A pattern the real search takes apart: a folder and a last name.
@@ -128,6 +130,7 @@ int PreviewFileServices::FindFirst(const std::string& pattern, int attr,
 }
 
 int PreviewFileServices::FindNext(SearchRec& rec) {
+  const Lock lock(guard_);
   auto* state = static_cast<PreviewSearch*>(rec.state.get());
   if (state == nullptr || state->next >= state->found.size()) {
     return -dos::kNoMoreFiles;
@@ -139,9 +142,13 @@ int PreviewFileServices::FindNext(SearchRec& rec) {
   return 0;
 }
 
-void PreviewFileServices::FindClose(SearchRec& rec) { rec.state.reset(); }
+void PreviewFileServices::FindClose(SearchRec& rec) {
+  const Lock lock(guard_);
+  rec.state.reset();
+}
 
 bool PreviewFileServices::FileExists(const std::string& path) {
+  const Lock lock(guard_);
   if (NothingRecorded()) return inner().FileExists(path);
   SearchRec rec;
   const bool found = FindFirst(path, 0, rec) == 0;
@@ -150,6 +157,7 @@ bool PreviewFileServices::FileExists(const std::string& path) {
 }
 
 bool PreviewFileServices::DirectoryExists(const std::string& path) {
+  const Lock lock(guard_);
   if (NothingRecorded()) return inner().DirectoryExists(path);
   std::string name = path;
   if (EndsWithOwnBackslash(name)) name.pop_back();
@@ -162,6 +170,7 @@ bool PreviewFileServices::DirectoryExists(const std::string& path) {
 }
 
 int PreviewFileServices::SetFileAttr(const std::string& path, int attr) {
+  const Lock lock(guard_);
   const Found f = Lookup(path, true);
   if (f.code != 0) return -f.code;
   if (f.is_root || f.is_nul) return -dos::kAccessDenied;
@@ -183,6 +192,7 @@ int PreviewFileServices::SetFileAttr(const std::string& path, int attr) {
 }
 
 FileHandle PreviewFileServices::OpenRead(const std::string& path) {
+  const Lock lock(guard_);
   if (!gone_.empty()) {
     int code = 0;
     if (const std::optional<Place> place = Resolve(path, true, code)) {
@@ -193,6 +203,7 @@ FileHandle PreviewFileServices::OpenRead(const std::string& path) {
 }
 
 void PreviewFileServices::Erase(const std::string& path) {
+  const Lock lock(guard_);
   const Found f = Lookup(path, true);
   if (f.code != 0) throw IOError(f.code);
   if (f.is_root || f.is_nul || (f.entry.attr & faDirectory)) {
@@ -212,6 +223,7 @@ void PreviewFileServices::EraseIfUnchanged(const std::string& path,
                                            const FileIdentity& expected,
                                            const std::string& keep_path,
                                            const FileIdentity& keep) {
+  const Lock lock(guard_);
   const Found t = Lookup(path, true);
   if (t.code != 0) throw IOError(t.code);
   if (t.is_root || t.is_nul || (t.entry.attr & faDirectory)) {
@@ -244,6 +256,7 @@ void PreviewFileServices::EraseIfUnchanged(const std::string& path,
 }
 
 int PreviewFileServices::RevertFileAttr(const std::string& path) {
+  const Lock lock(guard_);
   const Found f = Lookup(path, true);
   if (f.code != 0) return -f.code;
   if (f.is_root || f.is_nul) return 0;
@@ -263,6 +276,7 @@ int PreviewFileServices::RevertFileAttr(const std::string& path) {
 }
 
 void PreviewFileServices::RmDir(const std::string& path) {
+  const Lock lock(guard_);
   const Found f = Lookup(path, false);
   if (f.code != 0) {
     // The missing last name of a folder's path is a missing path to DOS.
@@ -286,6 +300,7 @@ void PreviewFileServices::RmDir(const std::string& path) {
 
 std::optional<FileIdentity> PreviewFileServices::Identify(
     const std::string& path) {
+  const Lock lock(guard_);
   if (!gone_.empty()) {
     int code = 0;
     const std::optional<Place> place = Resolve(path, true, code);
@@ -295,6 +310,7 @@ std::optional<FileIdentity> PreviewFileServices::Identify(
 }
 
 bool PreviewFileServices::SameFile(const std::string& a, const std::string& b) {
+  const Lock lock(guard_);
   const std::optional<FileIdentity> x = Identify(a);
   const std::optional<FileIdentity> y = Identify(b);
   return x && y && x->device == y->device && x->inode == y->inode;
@@ -302,6 +318,7 @@ bool PreviewFileServices::SameFile(const std::string& a, const std::string& b) {
 
 std::optional<std::string> PreviewFileServices::DosPathOfHost(
     const std::string& host_path) {
+  const Lock lock(guard_);
   std::optional<std::string> dos = inner().DosPathOfHost(host_path);
   if (dos && !gone_.empty()) {
     int code = 0;

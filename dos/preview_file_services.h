@@ -44,6 +44,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -90,6 +91,11 @@ class PreviewFileServices : public ForwardingFileServices {
       const std::string& host_path) override;
 
  private:
+  // Every call that reads or writes what the preview remembers holds it,
+  // so that calls may come from any thread.
+  using Lock = std::lock_guard<std::recursive_mutex>;
+  mutable std::recursive_mutex guard_;
+
   // A host file or folder: device and inode.
   using HostKey = std::pair<uint64_t, uint64_t>;
   // An entry of a folder: the folder's host key and the entry's NameKey.

@@ -27,8 +27,10 @@ std::optional<ComparedPair> CompareOpenFiles(FileServices& files,
                                              Yielder& yielder, FileHandle ref,
                                              FileHandle sweep,
                                              unsigned char* ref_buffer,
-                                             unsigned char* sweep_buffer) {
+                                             unsigned char* sweep_buffer,
+                                             ComparedPair* seen) {
   const ComparedPair opened{files.IdentifyOpen(ref), files.IdentifyOpen(sweep)};
+  if (seen != nullptr) *seen = opened;
   if (opened.sweep.size != opened.reference.size) return std::nullopt;
   int64_t compared = 0;
   for (;;) {
@@ -59,7 +61,8 @@ std::optional<ComparedPair> CompareOpenFiles(FileServices& files,
 std::optional<ComparedPair> CompareFiles(FileServices& files,
                                          Yielder& yielder,
                                          const std::string& reference_path,
-                                         const std::string& sweep_path) {
+                                         const std::string& sweep_path,
+                                         ComparedPair* opened) {
   // Declared before the buffers, the sweep file before the reference: on the
   // way out of an error the buffers go first, then the reference file is
   // closed, then the sweep file, each close quiet so that the error on its
@@ -78,7 +81,7 @@ std::optional<ComparedPair> CompareFiles(FileServices& files,
   sweep.OpenRead(sweep_path);
   const std::optional<ComparedPair> result =
       CompareOpenFiles(files, yielder, reference.handle(), sweep.handle(),
-                       ref_buffer.get(), sweep_buffer.get());
+                       ref_buffer.get(), sweep_buffer.get(), opened);
   ref_buffer.reset();
   sweep_buffer.reset();
   CloseBoth(reference, sweep);

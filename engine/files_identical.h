@@ -26,11 +26,14 @@ constexpr size_t kCompareBlockSize = 32768;
 // yield. The first difference ends it. Errors of the file services pass
 // through after the buffers are released and the opened files closed.
 //
-// The pair's identities as proved, or nothing when the files differ.
+// The pair's identities as proved, or nothing when the files differ. With
+// `opened`, also the identities both files had at their open, whatever the
+// answer (left as it was when an open fails).
 std::optional<ComparedPair> CompareFiles(FileServices& files,
                                          Yielder& yielder,
                                          const std::string& reference_path,
-                                         const std::string& sweep_path);
+                                         const std::string& sweep_path,
+                                         ComparedPair* opened = nullptr);
 
 // True when CompareFiles proves the two the same.
 bool FilesIdentical(FileServices& files, Yielder& yielder,

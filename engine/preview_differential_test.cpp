@@ -39,6 +39,7 @@
 #include "dos/dos_error.h"
 #include "dos/testing/temp_drives.h"
 #include "engine/run_messages.h"
+#include "engine/testing/random_sweep_cases.h"
 #include "engine/testing/sweep_harness.h"
 #include "text/sjis_text.h"
 
@@ -47,55 +48,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::IOErrorCodeOf;
+using namespace testing::random_sweeps;
 using testing::SweepHarness;
 using testing::TempDrives;
 
 // ---------------------------------------------------------------------------
 // Trees and what is on the disk
-
-// A file of a tree: its path below the drive's root ('/' between names),
-// its bytes and the attributes another program gave it (0: none); or a
-// second link of an earlier file, with that file's bytes and attributes.
-struct TreeFile {
-  std::string path;
-  std::string bytes;
-  int attr = 0;
-  int link_of = -1;  // index of the file linked to
-};
-
-struct Tree {
-  std::vector<std::string> folders;  // made even where they hold nothing
-  std::vector<TreeFile> files;
-};
-
-std::string DosPath(const std::string& relative) {
-  std::string path = "c:\\" + relative;
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  return path;
-}
-
-// Makes the tree on drive c:. The attributes are set through services of
-// their own, as another program's, so that the services under test hold no
-// reset of them to undo.
-void Build(TempDrives& drives, const Tree& tree) {
-  for (const std::string& folder : tree.folders) drives.MakeFolder('c', folder);
-  for (const TreeFile& f : tree.files) {
-    if (f.link_of < 0) {
-      drives.WriteFile('c', f.path, f.bytes);
-    } else {
-      fs::create_hard_link(drives.HostPath('c', tree.files[f.link_of].path),
-                           drives.HostPath('c', f.path));
-    }
-  }
-  const std::unique_ptr<FileServices> setter = drives.MakeServices();
-  for (const TreeFile& f : tree.files) {
-    if (f.attr != 0 && f.link_of < 0) {
-      ASSERT_EQ(setter->SetFileAttr(DosPath(f.path), f.attr), 0) << f.path;
-    }
-  }
-}
 
 // What a change through the services would show in, of one host entry: its
 // type, permission bits, user.DOSATTRIB, stamps and bytes.
@@ -139,160 +97,6 @@ std::unique_ptr<FileServices> MakePreview(FileServices& real) {
 
 // ---------------------------------------------------------------------------
 // Whole sweeps
-
-// Where the two sides of a sweep are.
-struct Sides {
-  std::string reference;  // below the drive's root
-  std::string sweep;
-};
-
-struct SweepCase {
-  Tree tree;
-  Sides sides;
-  bool force = false;
-  bool remove_empty_folders = false;
-  bool reference_subfolders = true;
-  bool sweep_subfolders = true;
-};
-
-template <typename T>
-const T& Pick(std::mt19937& random, const std::vector<T>& from) {
-  return from[std::uniform_int_distribution<size_t>(0,
-                                                    from.size() - 1)(random)];
-}
-
-bool Chance(std::mt19937& random, double p) {
-  return std::bernoulli_distribution(p)(random);
-}
-
-bool NameTaken(const Tree& tree, const std::string& folder,
-               const std::string& name) {
-  const std::string wanted = UpperCase(folder + "/" + name);
-  for (const std::string& f : tree.folders) {
-    if (UpperCase(f) == wanted) return true;
-  }
-  for (const TreeFile& f : tree.files) {
-    if (UpperCase(f.path) == wanted) return true;
-  }
-  return false;
-}
-
-// Small trees whose files often share a size, and often their bytes too:
-// nested folders, empty files, files past one comparison block, read-only,
-// hidden and system files, folders that hold nothing.
-SweepCase RandomSweepCase(std::mt19937& random) {
-  SweepCase c;
-  const Sides layouts[] = {
-      {"ref", "sweep"},      // apart
-      {"top/ref", "top"},    // the reference inside the sweep
-      {"top", "top/sweep"},  // the sweep inside the reference
-      {"top", "top"},        // both sides on one folder
-  };
-  c.sides = layouts[std::uniform_int_distribution<int>(0, 3)(random)];
-  Tree& tree = c.tree;
-  for (const std::string& side : {c.sides.reference, c.sides.sweep}) {
-    if (side.find('/') != std::string::npos) tree.folders.push_back("top");
-    if (!NameTaken(tree, FolderPart(side), side)) tree.folders.push_back(side);
-  }
-  std::sort(tree.folders.begin(), tree.folders.end());
-  tree.folders.erase(std::unique(tree.folders.begin(), tree.folders.end()),
-                     tree.folders.end());
-  const std::vector<std::string> folder_names = {"A", "B", "sub", "Deep"};
-  const int subfolders = std::uniform_int_distribution<int>(1, 6)(random);
-  for (int i = 0; i < subfolders; ++i) {
-    const std::string parent = Pick(random, tree.folders);
-    const std::string name = Pick(random, folder_names);
-    if (std::count(parent.begin(), parent.end(), '/') >= 3 ||
-        NameTaken(tree, parent, name)) {
-      continue;
-    }
-    tree.folders.push_back(parent + "/" + name);
-  }
-  const std::vector<std::string> file_names = {"F1.TXT", "f2.txt", "DATA",
-                                               ".hid", "X.BIN"};
-  const std::vector<std::string> four = {"aaaa", "aaab"};
-  const std::vector<std::string> seven = {"1234567", "1234568"};
-  const int files = std::uniform_int_distribution<int>(3, 12)(random);
-  for (int i = 0; i < files; ++i) {
-    const std::string folder = Pick(random, tree.folders);
-    const std::string name = Pick(random, file_names);
-    if (NameTaken(tree, folder, name)) continue;
-    TreeFile f;
-    f.path = folder + "/" + name;
-    const double size_class = std::uniform_real_distribution<>(0, 1)(random);
-    if (size_class < 0.45) {
-      f.bytes = Pick(random, four);
-    } else if (size_class < 0.8) {
-      f.bytes = Pick(random, seven);
-    } else if (size_class < 0.9) {
-      f.bytes = "";
-    } else {
-      // Past one comparison block: the whole-file digests tell these apart.
-      f.bytes = std::string(40000, 'z') + (Chance(random, 0.5) ? "0" : "1");
-    }
-    const double attr_class = std::uniform_real_distribution<>(0, 1)(random);
-    f.attr = attr_class < 0.55   ? 0
-             : attr_class < 0.7  ? faReadOnly
-             : attr_class < 0.82 ? faHidden
-             : attr_class < 0.91 ? faReadOnly | faHidden
-                                 : faSysFile;
-    tree.files.push_back(f);
-  }
-  // A second link of a file: the same file under two paths.
-  if (!tree.files.empty() && Chance(random, 0.25)) {
-    const int of = std::uniform_int_distribution<int>(
-        0, static_cast<int>(tree.files.size()) - 1)(random);
-    const std::string folder = Pick(random, tree.folders);
-    if (!NameTaken(tree, folder, "LINK")) {
-      TreeFile link = tree.files[of];
-      link.path = folder + "/LINK";
-      link.link_of = of;
-      tree.files.push_back(link);
-    }
-  }
-  // A duplicate alone in folders of its own, which its erasure empties.
-  if (!tree.files.empty() && Chance(random, 0.6)) {
-    const std::string lone =
-        c.sides.sweep + (Chance(random, 0.5) ? "/Lone" : "/Lone/Deeper");
-    if (!NameTaken(tree, c.sides.sweep, "Lone")) {
-      tree.folders.push_back(c.sides.sweep + "/Lone");
-      if (lone != tree.folders.back()) tree.folders.push_back(lone);
-      tree.files.push_back(
-          TreeFile{lone + "/COPY", Pick(random, tree.files).bytes, 0});
-    }
-  }
-  c.force = Chance(random, 0.5);
-  c.remove_empty_folders = Chance(random, 0.5);
-  c.reference_subfolders = Chance(random, 0.85);
-  c.sweep_subfolders = Chance(random, 0.85);
-  return c;
-}
-
-std::string Describe(const SweepCase& c) {
-  std::ostringstream out;
-  out << "reference " << c.sides.reference << ", sweep " << c.sides.sweep
-      << (c.force ? ", --force" : "")
-      << (c.remove_empty_folders ? ", --remove-empty-folders" : "")
-      << (c.reference_subfolders ? "" : ", --no-reference-subfolders")
-      << (c.sweep_subfolders ? "" : ", --no-sweep-subfolders") << "\n";
-  for (const std::string& folder : c.tree.folders)
-    out << "  " << folder << "/\n";
-  for (const TreeFile& f : c.tree.files) {
-    out << "  " << f.path << " (" << f.bytes.size() << " bytes \""
-        << f.bytes.substr(0, 8) << "\", attr 0x" << std::hex << f.attr
-        << std::dec << ")\n";
-  }
-  return out.str();
-}
-
-void Prepare(SweepHarness& h, const SweepCase& c) {
-  Build(h.drives, c.tree);
-  h.options.Set(RunOption::kForce, c.force);
-  h.options.Set(RunOption::kRemoveEmptyFolders, c.remove_empty_folders);
-  h.options.Set(RunOption::kReferenceSubfolders, c.reference_subfolders);
-  h.options.Set(RunOption::kSweepSubfolders, c.sweep_subfolders);
-  h.ShowFolders(DosPath(c.sides.reference), DosPath(c.sides.sweep));
-}
 
 // What the real runs did, so that the trees are known to reach every change
 // the preview stands in for.

@@ -58,11 +58,13 @@ SweepRun::SweepRun(SweepPorts ports)
 SweepRun::~SweepRun() = default;
 
 void SweepRun::SetCandidateSearch(std::unique_ptr<CandidateSearch> search) {
+  own_search_ = true;
   search_ = std::move(search);
   search_->SetStopTest([this] { return stop_flag_ == 1; });
 }
 
 void SweepRun::SetContentComparer(std::unique_ptr<ContentComparer> comparer) {
+  own_search_ = true;
   comparer_ = std::move(comparer);
 }
 
@@ -96,11 +98,25 @@ void SweepRun::Run() {
   p.gauge.SetMaxValue(p.sweep.RowCount() - 1);
   search_->Learn(p.reference);
   search_->ExpectSweep(p.sweep);
+  touched_.clear();
+  std::unique_ptr<SweepVerdicts> verdicts;
+  if (jobs_ > 1 && !own_search_ && p.sweep.RowCount() > 1) {
+    verdicts = std::make_unique<SweepVerdicts>(p.files, p.reference, p.sweep,
+                                               jobs_);
+  }
+  // Cleared on every way out; the workers stop when `verdicts` goes.
+  struct WorkersScope {
+    SweepVerdicts*& current;
+    ~WorkersScope() { current = nullptr; }
+  } workers_scope{verdicts_ = verdicts.get()};
   for (int64_t j = 0; j <= p.sweep.RowCount() - 2; ++j) {
     p.gauge.SetProgress(j);
     if (stop_flag_ == 1) break;
     SweepRow(j);
+    if (verdicts_ != nullptr) verdicts_->Release(j);
   }
+  verdicts_ = nullptr;
+  verdicts.reset();
 
   p.reference_view.Refresh();
   p.sweep_view.Refresh();
@@ -118,10 +134,39 @@ void SweepRun::RequestStop() {
 
 void SweepRun::SweepRow(int64_t j) {
   SweepPorts& p = ports_;
-  if (!search_->StartFor(p.sweep.Cell(kSize, j), p.sweep.Cell(kPath, j))) {
+  // With workers, the walk is the one they worked out; without (or where
+  // they could not), the search's own.
+  const RowVerdict* verdict = nullptr;
+  if (verdicts_ != nullptr) {
+    verdict = verdicts_->Await(j, [this] {
+      ports_.yielder.Yield();
+      return stop_flag_ != 1;
+    });
+    // Stopped while waiting: the next row's test leaves the sweep.
+    if (verdict == nullptr) return;
+    if (verdict->undecided) {
+      verdict = nullptr;
+    } else if (!verdict->walks) {
+      return;
+    }
+  }
+  if (verdict == nullptr &&
+      !search_->StartFor(p.sweep.Cell(kSize, j), p.sweep.Cell(kPath, j))) {
     return;
   }
-  for (int64_t i = search_->Next(); i >= 0; i = search_->Next()) {
+  const std::string size_text = p.sweep.Cell(kSize, j);
+  size_t k = 0;  // the verdict's candidate after the one under way
+  const auto next = [&]() -> int64_t {
+    if (verdict == nullptr) return search_->Next();
+    while (k < verdict->candidates.size()) {
+      const int64_t i = verdict->candidates[k++];
+      // A row this run marked since has left the walk, as it leaves the
+      // search's.
+      if (EqualIgnoringCase(p.reference.Cell(kSize, i), size_text)) return i;
+    }
+    return -1;
+  };
+  for (int64_t i = next(); i >= 0; i = next()) {
     p.yielder.Yield();
     if (stop_flag_ == 1) return;  // the next row's test leaves the sweep
     // Copies: the cells are read afresh at each use, and the log lines below
@@ -132,13 +177,21 @@ void SweepRun::SweepRow(int64_t j) {
     // path in lower case, the names below come as the file system has them.
     if (EqualIgnoringCase(ref_path, sweep_path)) continue;
     if (p.reference.Cell(kSize, i) != p.sweep.Cell(kSize, j)) continue;
-    // The same host file under two paths (a hard link, or one folder reached
-    // through two drives): erasing it "against itself" would lose its only
-    // copy.
-    if (p.files.SameFile(ref_path, sweep_path)) continue;
-    const std::optional<ComparedPair> proved =
-        comparer_->Compare(ref_path, sweep_path);
-    if (!proved) continue;
+    std::optional<ComparedPair> proved;
+    const PairOutcome* known =
+        verdict != nullptr ? Standing(verdict->outcomes[k - 1]) : nullptr;
+    if (known != nullptr) {
+      // Compared by a worker, two files, neither touched since.
+      if (known->kind != PairOutcome::Kind::kIdentical) continue;
+      proved = known->seen;
+    } else {
+      // The same host file under two paths (a hard link, or one folder
+      // reached through two drives): erasing it "against itself" would lose
+      // its only copy.
+      if (p.files.SameFile(ref_path, sweep_path)) continue;
+      proved = comparer_->Compare(ref_path, sweep_path);
+      if (!proved) continue;
+    }
 
     p.log.GuardedAppend(IdenticalPairLine(ref_path, sweep_path));
     // What has been logged reaches the reader before the disk changes: a
@@ -147,6 +200,9 @@ void SweepRun::SweepRow(int64_t j) {
       RequestStop();
       return;
     }
+    // From here the sweep file may change (its attributes, its erasure):
+    // what the workers saw of it no longer holds.
+    Touch(proved->sweep);
     if (p.options.IsChecked(RunOption::kForce) &&
         p.files.SetFileAttr(sweep_path, faArchive) != 0) {
       p.log.GuardedAppend(AttributeErrorLine(sweep_path));
@@ -159,6 +215,21 @@ void SweepRun::SweepRow(int64_t j) {
     ++totals_.erase_failures;
     p.log.GuardedAppend(EraseFailedLine(sweep_path));
   }
+}
+
+const PairOutcome* SweepRun::Standing(const PairOutcome& outcome) const {
+  if (outcome.kind == PairOutcome::Kind::kOpen) return nullptr;
+  const auto touched = [this](const FileIdentity& file) {
+    return touched_.count({file.device, file.inode}) != 0;
+  };
+  if (touched(outcome.seen.reference) || touched(outcome.seen.sweep)) {
+    return nullptr;
+  }
+  return &outcome;
+}
+
+void SweepRun::Touch(const FileIdentity& file) {
+  if (verdicts_ != nullptr) touched_.emplace(file.device, file.inode);
 }
 
 void SweepRun::RemoveDuplicate(const std::string& sweep_path,

@@ -3,13 +3,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "engine/candidate_search.h"
 #include "engine/content_comparer.h"
 #include "engine/file_inventory.h"
 #include "engine/run_ports.h"
 #include "engine/run_totals.h"
+#include "engine/sweep_verdicts.h"
 #include "dos/file_services.h"
 #include "folders/folder_view.h"
 
@@ -52,8 +55,16 @@ class SweepRun {
   // at zero.
   const RunTotals& Totals() const { return totals_; }
 
+  // How many threads work out, ahead of the run, what each sweep row's walk
+  // will find (engine/sweep_verdicts.h); 1, the default, for none: the run
+  // then walks and compares every row itself. The run's log, erasures and
+  // errors are the same either way. Not while a run is in progress.
+  void SetJobs(int jobs) { jobs_ = jobs < 1 ? 1 : jobs; }
+  int Jobs() const { return jobs_; }
+
   // Replaces how candidates are found (indexed, with content digests, by
-  // default); not while a run is in progress.
+  // default); not while a run is in progress. A run with a search or a
+  // content test of its own has no workers, whatever SetJobs said.
   void SetCandidateSearch(std::unique_ptr<CandidateSearch> search);
   // Replaces the content test (FilesIdentical by default); not while a run
   // is in progress.
@@ -61,6 +72,10 @@ class SweepRun {
 
  private:
   void SweepRow(int64_t j);
+  // The worker's outcome for a pair when it still holds: neither file was
+  // touched by this run since the worker saw it.
+  const PairOutcome* Standing(const PairOutcome& outcome) const;
+  void Touch(const FileIdentity& file);
   void RemoveDuplicate(const std::string& sweep_path,
                        const std::string& size_text);
   void MarkUsed(const std::string& erased_path);
@@ -68,6 +83,11 @@ class SweepRun {
   SweepPorts ports_;
   std::unique_ptr<CandidateSearch> search_;
   std::unique_ptr<ContentComparer> comparer_;
+  bool own_search_ = false;  // a search or a content test set by SetX
+  int jobs_ = 1;
+  SweepVerdicts* verdicts_ = nullptr;  // the workers of the run under way
+  // The files (device, inode) this run reset, tried to erase or erased.
+  std::set<std::pair<uint64_t, uint64_t>> touched_;
   uint8_t stop_flag_ = 0;
   int depth_ = 0;
   RunTotals totals_;

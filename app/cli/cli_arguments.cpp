@@ -1,15 +1,55 @@
 #include "app/cli/cli_arguments.h"
 
+#include <charconv>
+
 namespace dupereap::cli {
+
+namespace {
+
+constexpr int kMostJobs = 1024;
+
+// The N of --jobs N: a whole number from 1 to kMostJobs.
+std::optional<int> JobsOf(const std::string& text) {
+  int jobs = 0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), jobs);
+  if (error != std::errc() || end != text.data() + text.size() || jobs < 1 ||
+      jobs > kMostJobs) {
+    return std::nullopt;
+  }
+  return jobs;
+}
+
+}  // namespace
 
 std::optional<CliArguments> ParseCliArguments(
     const std::vector<std::string>& args, std::string& error) {
   CliArguments parsed;
   std::vector<std::string> folders;
   bool options_done = false;
-  for (const std::string& arg : args) {
+  for (size_t at = 0; at < args.size(); ++at) {
+    const std::string& arg = args[at];
     if (options_done || arg.empty() || arg[0] != '-' || arg == "-") {
       folders.push_back(arg);
+    } else if (arg == "--jobs" || arg == "-j" || arg.rfind("--jobs=", 0) == 0 ||
+               (arg.rfind("-j", 0) == 0 && arg.size() > 2)) {
+      std::string value;
+      if (arg == "--jobs" || arg == "-j") {
+        if (at + 1 == args.size()) {
+          error = "option " + arg + " needs a number";
+          return std::nullopt;
+        }
+        value = args[++at];
+      } else {
+        value = arg.substr(arg[1] == '-' ? 7 : 2);
+      }
+      const std::optional<int> jobs = JobsOf(value);
+      if (!jobs) {
+        error = "invalid number of jobs: " + value + " (1 to " +
+                std::to_string(kMostJobs) + ")";
+        return std::nullopt;
+      }
+      parsed.jobs = *jobs;
     } else if (arg == "--") {
       options_done = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -74,6 +114,10 @@ std::string UsageText() {
          "  --trash                    move each duplicate to the trash of its\n"
          "                             own file system instead of erasing it;\n"
          "                             one no trash can take is not erased\n"
+         "  -j, --jobs=N               work out the comparisons on N threads\n"
+         "                             ahead of the run (default: the cores\n"
+         "                             available; 1: none); the log is the\n"
+         "                             same whatever N\n"
          "  -q, --quiet                leave out the summary of the run on\n"
          "                             standard error\n"
          "  -v, --verbose              after the summary, list every entry\n"

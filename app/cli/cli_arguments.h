@@ -23,6 +23,9 @@ struct CliArguments {
   // entry the DOS view left out (verbose). The later of the two wins.
   bool quiet = false;
   bool verbose = false;
+  // How many threads work ahead of the run (1: none); the cores available
+  // unless given.
+  int jobs = 0;
   std::string reference;              // host folder, as given
   std::string sweep;                  // host folder, as given
 };

@@ -124,6 +124,7 @@ int Run(const CliArguments& args) {
   SweepRun run(SweepPorts{log, gauge, button, options, reference_view,
                           sweep_view, yielder, *files, reference, sweep});
   run_ptr = &run;
+  run.SetJobs(args.jobs > 0 ? args.jobs : DefaultJobs());
   yielder.ShowListing(gauge, reference, sweep,
                       [&run] { return run.Totals().scans_done; });
   // The scans make the tool's only searches with wildcards (its folder views

@@ -24,12 +24,22 @@ OpenFiles::~OpenFiles() {
 }
 
 DosResult<FileHandle> OpenFiles::OpenRead(const std::string& path) {
+  DosResult<Target> found = Find(path);
+  if (!found.ok()) return found.error();
+  return OpenFound(*found);
+}
+
+DosResult<Target> OpenFiles::Find(const std::string& path) {
   DosResult<Target> found = resolver_.Locate(path, PathKind::kNamesFile);
   if (!found.ok()) return found.error();
   const Target& t = *found;
   if (t.is_root || (!t.is_nul && t.entry.IsFolder())) {
     return DosError(dos::kAccessDenied);
   }
+  return found;
+}
+
+DosResult<FileHandle> OpenFiles::OpenFound(const Target& t) {
   // Only reading is ever asked for (open mode 0); the file is opened so
   // whatever the mode, and never follows a link or waits on a FIFO.
   const char* host = t.is_nul ? "/dev/null" : t.host_path.c_str();
@@ -52,11 +62,15 @@ DosResult<FileHandle> OpenFiles::OpenRead(const std::string& path) {
   if (st.st_size > kReadAheadBytes) {
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   }
-  open_.insert(fd);
+  {
+    const std::lock_guard<std::mutex> lock(table_);
+    open_.insert(fd);
+  }
   return fd;
 }
 
 DosResult<int> OpenFiles::Descriptor(FileHandle h) const {
+  const std::lock_guard<std::mutex> lock(table_);
   if (!open_.count(h)) return DosError(dos::kInvalidHandle);
   return h;
 }
@@ -107,11 +121,16 @@ DosResult<size_t> OpenFiles::BlockRead(FileHandle h, void* buffer,
 }
 
 std::error_code OpenFiles::Close(FileHandle h) {
-  DosResult<int> fd = Descriptor(h);
-  if (!fd.ok()) return fd.error();
-  open_.erase(*fd);
+  {
+    // Out of the table before the descriptor is closed: the system may give
+    // the same number to another thread's open at once, whose entry this
+    // close must not take away.
+    const std::lock_guard<std::mutex> lock(table_);
+    if (open_.erase(h) == 0) return DosError(dos::kInvalidHandle);
+  }
+  const int fd = h;
   // The descriptor is gone even when close reports an interruption.
-  if (close(*fd) != 0 && errno != EINTR) return DosErrorOfLastErrno(true);
+  if (close(fd) != 0 && errno != EINTR) return DosErrorOfLastErrno(true);
   return {};
 }
 

@@ -5,10 +5,18 @@
 // an invalid handle rather than reaching some other descriptor of the
 // process. Only entries of the view are opened: plain files, never through
 // a link, never a FIFO that would block the open, and the NUL device.
+//
+// The table is guarded by a lock of its own, so that the handle calls
+// (FileSize, Eof, BlockRead, IdentifyOpen, Close) need no other: several
+// threads may read their own open files at once, each handle used by one
+// thread at a time. OpenRead goes through the path resolver, which the
+// caller guards; the opening itself (OpenFound) needs no lock.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <set>
 #include <string>
 #include <system_error>
@@ -29,12 +37,16 @@ class OpenFiles {
 
   // The process-wide open mode: kept, though only reading is ever asked
   // for and a file is opened for reading whatever it is.
-  void SetMode(int mode) { mode_ = mode; }
+  void SetMode(int mode) { mode_.store(mode, std::memory_order_relaxed); }
 
   // Opens the file `path` names: its Locate errors, access denied for a
   // folder or root, file not found for an entry replaced since it was
   // listed, and the host's refusals.
   DosResult<FileHandle> OpenRead(const std::string& path);
+  // OpenRead's two halves: the look-up through the views, which needs the
+  // lock of the views, and the open of what it found, which needs none.
+  DosResult<Target> Find(const std::string& path);
+  DosResult<FileHandle> OpenFound(const Target& found);
   // Size in bytes; whether the position is at or beyond it.
   DosResult<int64_t> FileSize(FileHandle h) const;
   DosResult<bool> Eof(FileHandle h) const;
@@ -50,8 +62,9 @@ class OpenFiles {
   DosResult<int> Descriptor(FileHandle h) const;
 
   PathResolver& resolver_;
-  std::set<int> open_;
-  int mode_ = 0;
+  mutable std::mutex table_;
+  std::set<int> open_;  // guarded by table_
+  std::atomic<int> mode_{0};
 };
 
 }  // namespace dupereap

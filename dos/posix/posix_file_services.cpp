@@ -15,12 +15,21 @@
 // negated DOS code for the searches and the attribute calls, an IOError
 // raised for the rest, and OutOfMemoryError for memory that ran out,
 // whatever the call.
+//
+// Threads: one lock guards the drives, the folder views and their cache,
+// the searches, the resets and the erasures, so that any call may come from
+// any thread. The calls on an open file (FileSize, Eof, BlockRead,
+// IdentifyOpen, Close) take only the handle table's own lock, so that
+// workers read their files side by side; a handle is used by one thread at
+// a time. The lock is recursive: some calls are made of others
+// (FileExists of FindFirst, SameFile of Identify).
 #include "dos/posix/posix_file_services.h"
 
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <utility>
 
 #include "dos/dos_error.h"
@@ -78,35 +87,50 @@ class PosixFileServices final : public FileServices {
     StartInProcessDirectory();
   }
 
-  std::vector<char> Drives() const override { return drives_.Letters(); }
+  std::vector<char> Drives() const override {
+    const Lock lock(state_);
+    return drives_.Letters();
+  }
 
-  char CurrentDrive() const override { return drives_.Current(); }
+  char CurrentDrive() const override {
+    const Lock lock(state_);
+    return drives_.Current();
+  }
 
   std::string GetDir(char drive) const override {
+    const Lock lock(state_);
     return ValueOrRaise(drives_.GetDir(drive));
   }
 
   void ChDir(const std::string& path) override {
+    const Lock lock(state_);
     RaiseOnError(drives_.ChDir(path, resolver_));
   }
 
   int FindFirst(const std::string& pattern, int attr, SearchRec& rec) override {
+    const Lock lock(state_);
     FindClose(rec);
     return NegatedCode(search_.First(pattern, attr, rec));
   }
 
   int FindNext(SearchRec& rec) override {
+    const Lock lock(state_);
     return NegatedCode(DirectorySearch::Next(rec));
   }
 
-  void FindClose(SearchRec& rec) override { rec.state.reset(); }
+  void FindClose(SearchRec& rec) override {
+    const Lock lock(state_);
+    rec.state.reset();
+  }
 
   void SetLeftOutObserver(
       std::function<void(const LeftOutEntry&)> observer) override {
+    const Lock lock(state_);
     search_.SetLeftOutObserver(std::move(observer));
   }
 
   bool FileExists(const std::string& path) override {
+    const Lock lock(state_);
     SearchRec rec;
     bool found = FindFirst(path, 0, rec) == 0;
     FindClose(rec);
@@ -114,6 +138,7 @@ class PosixFileServices final : public FileServices {
   }
 
   bool DirectoryExists(const std::string& path) override {
+    const Lock lock(state_);
     std::string name = path;
     if (EndsWithOwnBackslash(name)) name.pop_back();
     if (name.size() == 2 && name[1] == ':') return true;
@@ -125,20 +150,30 @@ class PosixFileServices final : public FileServices {
   }
 
   int SetFileAttr(const std::string& path, int attr) override {
+    const Lock lock(state_);
     return NegatedCode(resets_.Set(path, attr));
   }
 
   void SetWastebasket(Wastebasket* basket) override {
+    const Lock lock(state_);
     erasure_.SetWastebasket(basket);
   }
   int RevertFileAttr(const std::string& path) override {
+    const Lock lock(state_);
     return NegatedCode(resets_.Revert(path));
   }
 
   void SetFileMode(int mode) override { open_files_.SetMode(mode); }
 
   FileHandle OpenRead(const std::string& path) override {
-    return ValueOrRaise(open_files_.OpenRead(path));
+    // The look-up under the lock, the system's open outside it: workers
+    // opening files side by side wait only for each other's look-ups.
+    DosResult<Target> found = [&] {
+      const Lock lock(state_);
+      return open_files_.Find(path);
+    }();
+    if (!found.ok()) Raise(found.error());
+    return ValueOrRaise(open_files_.OpenFound(*found));
   }
 
   FileIdentity IdentifyOpen(FileHandle h) override {
@@ -158,21 +193,28 @@ class PosixFileServices final : public FileServices {
   void Close(FileHandle h) override { RaiseOnError(open_files_.Close(h)); }
 
   void Erase(const std::string& path) override {
+    const Lock lock(state_);
     RaiseOnError(erasure_.Erase(path));
   }
 
   void EraseIfUnchanged(const std::string& path, const FileIdentity& expected,
                         const std::string& keep_path,
                         const FileIdentity& keep) override {
+    const Lock lock(state_);
     RaiseOnError(erasure_.EraseIfUnchanged(path, expected, keep_path, keep));
   }
 
   void RmDir(const std::string& path) override {
+    const Lock lock(state_);
     RaiseOnError(erasure_.RmDir(path));
   }
 
   std::optional<FileIdentity> Identify(const std::string& path) override {
-    DosResult<Target> found = resolver_.Locate(path, PathKind::kNamesFile);
+    // The stat of what the look-up found needs no lock.
+    DosResult<Target> found = [&] {
+      const Lock lock(state_);
+      return resolver_.Locate(path, PathKind::kNamesFile);
+    }();
     if (!found.ok()) {
       if (IsOutOfMemory(found.error())) throw OutOfMemoryError();
       return std::nullopt;
@@ -190,6 +232,7 @@ class PosixFileServices final : public FileServices {
   }
 
   bool SameFile(const std::string& a, const std::string& b) override {
+    const Lock lock(state_);
     std::optional<FileIdentity> x = Identify(a);
     std::optional<FileIdentity> y = Identify(b);
     return x && y && x->device == y->device && x->inode == y->inode;
@@ -197,6 +240,7 @@ class PosixFileServices final : public FileServices {
 
   std::optional<std::string> DosPathOfHost(
       const std::string& host_path) override {
+    const Lock lock(state_);
     return ValueOrRaise(host_paths_.DosPathOfHost(host_path));
   }
 
@@ -216,6 +260,8 @@ class PosixFileServices final : public FileServices {
     if (*names) drives_.SetCurrentDirectory(letter, std::move(**names));
   }
 
+  using Lock = std::lock_guard<std::recursive_mutex>;
+  mutable std::recursive_mutex state_;
   FolderListingCache cache_;
   DosDrives drives_;
   RecentFolders recent_;

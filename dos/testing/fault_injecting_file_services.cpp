@@ -15,10 +15,12 @@ char LowerDrive(char c) {
 
 void FaultInjectingFileServices::FailOn(FileOp op, const std::string& path,
                                         int dos_code) {
+  const Lock lock(guard_);
   faults_[{op, UpperCase(path)}] = dos_code;
 }
 
 void FaultInjectingFileServices::SetDriveNotReady(char drive, bool not_ready) {
+  const Lock lock(guard_);
   if (not_ready) {
     not_ready_.insert(LowerDrive(drive));
   } else {
@@ -27,28 +29,33 @@ void FaultInjectingFileServices::SetDriveNotReady(char drive, bool not_ready) {
 }
 
 void FaultInjectingFileServices::ClearFaults() {
+  const Lock lock(guard_);
   faults_.clear();
   not_ready_.clear();
 }
 
 int FaultInjectingFileServices::Calls(FileOp op,
                                       const std::string& path) const {
+  const Lock lock(guard_);
   auto it = calls_.find({op, UpperCase(path)});
   return it == calls_.end() ? 0 : it->second;
 }
 
 void FaultInjectingFileServices::Before(FileOp op, const std::string& path,
                                         int nth, std::function<void()> change) {
+  const Lock lock(guard_);
   changes_[{op, UpperCase(path)}].push_back(Change{nth, false, std::move(change)});
 }
 
 void FaultInjectingFileServices::After(FileOp op, const std::string& path,
                                        int nth, std::function<void()> change) {
+  const Lock lock(guard_);
   changes_[{op, UpperCase(path)}].push_back(Change{nth, true, std::move(change)});
 }
 
 void FaultInjectingFileServices::RunChanges(FileOp op, const std::string& path,
                                             bool after) {
+  const Lock lock(guard_);
   auto it = changes_.find({op, UpperCase(path)});
   if (it == changes_.end()) return;
   const int call = Calls(op, path);
@@ -58,15 +65,18 @@ void FaultInjectingFileServices::RunChanges(FileOp op, const std::string& path,
 }
 
 char FaultInjectingFileServices::DriveOf(const std::string& path) const {
+  const Lock lock(guard_);
   if (path.size() >= 2 && path[1] == ':') return LowerDrive(path[0]);
   return inner().CurrentDrive();
 }
 
 bool FaultInjectingFileServices::NotReady(const std::string& path) const {
+  const Lock lock(guard_);
   return not_ready_.count(DriveOf(path)) > 0;
 }
 
 int FaultInjectingFileServices::FaultFor(FileOp op, const std::string& path) {
+  const Lock lock(guard_);
   ++calls_[{op, UpperCase(path)}];
   RunChanges(op, path, false);
   if (NotReady(path)) return dos::kNotReady;
@@ -75,23 +85,27 @@ int FaultInjectingFileServices::FaultFor(FileOp op, const std::string& path) {
 }
 
 int FaultInjectingFileServices::FaultForHandle(FileOp op, FileHandle h) {
+  const Lock lock(guard_);
   auto it = open_paths_.find(h);
   return it == open_paths_.end() ? 0 : FaultFor(op, it->second);
 }
 
 std::string FaultInjectingFileServices::GetDir(char drive) const {
+  const Lock lock(guard_);
   char letter = drive == 0 ? inner().CurrentDrive() : LowerDrive(drive);
   if (not_ready_.count(letter)) throw IOError(dos::kNotReady);
   return inner().GetDir(drive);
 }
 
 void FaultInjectingFileServices::ChDir(const std::string& path) {
+  const Lock lock(guard_);
   if (int code = FaultFor(FileOp::kChDir, path)) throw IOError(code);
   inner().ChDir(path);
 }
 
 int FaultInjectingFileServices::FindFirst(const std::string& pattern, int attr,
                                           SearchRec& rec) {
+  const Lock lock(guard_);
   search_drives_.erase(rec.state.get());
   if (int code = FaultFor(FileOp::kFindFirst, pattern)) {
     inner().FindClose(rec);
@@ -103,11 +117,13 @@ int FaultInjectingFileServices::FindFirst(const std::string& pattern, int attr,
 }
 
 void FaultInjectingFileServices::FindClose(SearchRec& rec) {
+  const Lock lock(guard_);
   search_drives_.erase(rec.state.get());
   inner().FindClose(rec);
 }
 
 int FaultInjectingFileServices::FindNext(SearchRec& rec) {
+  const Lock lock(guard_);
   auto it = search_drives_.find(rec.state.get());
   if (it != search_drives_.end() && not_ready_.count(it->second)) {
     return -dos::kNotReady;
@@ -116,6 +132,7 @@ int FaultInjectingFileServices::FindNext(SearchRec& rec) {
 }
 
 bool FaultInjectingFileServices::FileExists(const std::string& path) {
+  const Lock lock(guard_);
   if (NotReady(path)) return false;
   SearchRec rec;
   bool found = FindFirst(path, 0, rec) == 0;
@@ -124,6 +141,7 @@ bool FaultInjectingFileServices::FileExists(const std::string& path) {
 }
 
 bool FaultInjectingFileServices::DirectoryExists(const std::string& path) {
+  const Lock lock(guard_);
   if (NotReady(path)) {
     // A bare drive ("d:", "d:\\") passes without disk access, ready or not.
     std::string name = path;
@@ -134,11 +152,13 @@ bool FaultInjectingFileServices::DirectoryExists(const std::string& path) {
 }
 
 int FaultInjectingFileServices::SetFileAttr(const std::string& path, int attr) {
+  const Lock lock(guard_);
   if (int code = FaultFor(FileOp::kSetFileAttr, path)) return -code;
   return inner().SetFileAttr(path, attr);
 }
 
 FileHandle FaultInjectingFileServices::OpenRead(const std::string& path) {
+  const Lock lock(guard_);
   if (int code = FaultFor(FileOp::kOpenRead, path)) throw IOError(code);
   FileHandle h = inner().OpenRead(path);
   open_paths_[h] = path;
@@ -147,22 +167,26 @@ FileHandle FaultInjectingFileServices::OpenRead(const std::string& path) {
 }
 
 int64_t FaultInjectingFileServices::FileSize(FileHandle h) {
+  const Lock lock(guard_);
   if (int code = FaultForHandle(FileOp::kFileSize, h)) throw IOError(code);
   return inner().FileSize(h);
 }
 
 bool FaultInjectingFileServices::Eof(FileHandle h) {
+  const Lock lock(guard_);
   if (int code = FaultForHandle(FileOp::kEof, h)) throw IOError(code);
   return inner().Eof(h);
 }
 
 size_t FaultInjectingFileServices::BlockRead(FileHandle h, void* buffer,
                                              size_t count) {
+  const Lock lock(guard_);
   if (int code = FaultForHandle(FileOp::kBlockRead, h)) throw IOError(code);
   return inner().BlockRead(h, buffer, count);
 }
 
 void FaultInjectingFileServices::Close(FileHandle h) {
+  const Lock lock(guard_);
   // The handle is released either way, as the system does after a close that
   // reports a failure.
   int code = FaultForHandle(FileOp::kClose, h);
@@ -172,6 +196,7 @@ void FaultInjectingFileServices::Close(FileHandle h) {
 }
 
 void FaultInjectingFileServices::Erase(const std::string& path) {
+  const Lock lock(guard_);
   if (int code = FaultFor(FileOp::kErase, path)) throw IOError(code);
   inner().Erase(path);
 }
@@ -180,6 +205,7 @@ void FaultInjectingFileServices::EraseIfUnchanged(const std::string& path,
                                                   const FileIdentity& expected,
                                                   const std::string& keep_path,
                                                   const FileIdentity& keep) {
+  const Lock lock(guard_);
   if (int code = FaultFor(FileOp::kErase, path)) {
     throw IOError(code);
   }
@@ -187,18 +213,21 @@ void FaultInjectingFileServices::EraseIfUnchanged(const std::string& path,
 }
 
 void FaultInjectingFileServices::RmDir(const std::string& path) {
+  const Lock lock(guard_);
   if (int code = FaultFor(FileOp::kRmDir, path)) throw IOError(code);
   inner().RmDir(path);
 }
 
 std::optional<FileIdentity> FaultInjectingFileServices::Identify(
     const std::string& path) {
+  const Lock lock(guard_);
   if (NotReady(path)) return std::nullopt;
   return inner().Identify(path);
 }
 
 bool FaultInjectingFileServices::SameFile(const std::string& a,
                                           const std::string& b) {
+  const Lock lock(guard_);
   if (NotReady(a) || NotReady(b)) return false;
   return inner().SameFile(a, b);
 }

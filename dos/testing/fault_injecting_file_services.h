@@ -11,11 +11,13 @@
 // operation that raises IOError raises it with the code; FindFirst and
 // SetFileAttr return the negated code instead. Close, BlockRead, FileSize and
 // Eof match the path the handle was opened with; a failed Close still
-// releases the handle.
+// releases the handle. Every call may come from any thread: one lock, held
+// through the call (changes included), keeps the bookkeeping whole.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -86,7 +88,13 @@ class FaultInjectingFileServices : public ForwardingFileServices {
   std::optional<FileIdentity> Identify(const std::string& path) override;
   bool SameFile(const std::string& a, const std::string& b) override;
 
+ protected:
+  using Lock = std::lock_guard<std::recursive_mutex>;
+  // The lock of every call, for the bookkeeping of wrappers.
+  std::recursive_mutex& Guard() const { return guard_; }
+
  private:
+  mutable std::recursive_mutex guard_;
   // The code `op` on `path` must fail with, or 0; counts the call.
   int FaultFor(FileOp op, const std::string& path);
   int FaultForHandle(FileOp op, FileHandle h);

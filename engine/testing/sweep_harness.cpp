@@ -8,29 +8,34 @@ namespace dupereap::testing {
 
 int CountingFileServices::FindFirst(const std::string& pattern, int attr,
                                     SearchRec& rec) {
+  const Lock lock(Guard());
   patterns_.push_back(pattern);
   ++open_searches_;
   return FaultInjectingFileServices::FindFirst(pattern, attr, rec);
 }
 
 void CountingFileServices::FindClose(SearchRec& rec) {
+  const Lock lock(Guard());
   --open_searches_;
   FaultInjectingFileServices::FindClose(rec);
 }
 
 FileHandle CountingFileServices::OpenRead(const std::string& path) {
+  const Lock lock(Guard());
   FileHandle h = FaultInjectingFileServices::OpenRead(path);
   ++open_files_;
   return h;
 }
 
 void CountingFileServices::Close(FileHandle h) {
+  const Lock lock(Guard());
   --open_files_;  // a failed close still releases the handle
   FaultInjectingFileServices::Close(h);
 }
 
 size_t CountingFileServices::BlockRead(FileHandle h, void* buffer,
                                        size_t count) {
+  const Lock lock(Guard());
   const size_t n = FaultInjectingFileServices::BlockRead(h, buffer, count);
   ++reads_;
   bytes_read_ += static_cast<int64_t>(n);

@@ -1,0 +1,314 @@
+#include "engine/sweep_verdicts.h"
+
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+#include <limits>
+#include <tuple>
+
+#include "engine/files_identical.h"
+#include "text/sjis_text.h"
+
+namespace dupereap {
+
+namespace {
+
+constexpr int kPath = FileInventory::kPathColumn;
+constexpr int kSize = FileInventory::kSizeColumn;
+
+// Thrown by a worker's yield once the workers stop; caught in Work only.
+struct WorkersStopped {};
+
+// How long the run waits for a verdict between two calls of its idle test:
+// short enough for the window to stay responsive.
+constexpr auto kIdleInterval = std::chrono::milliseconds(5);
+
+}  // namespace
+
+int DefaultJobs() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : static_cast<int>(std::min(cores, 256u));
+}
+
+bool SweepVerdicts::DigestRow::operator<(const DigestRow& other) const {
+  return std::tie(digest.high, digest.low, row) <
+         std::tie(other.digest.high, other.digest.low, other.row);
+}
+
+void SweepVerdicts::WorkerYield::Yield() {
+  if (cancelled_.load(std::memory_order_relaxed)) throw WorkersStopped{};
+}
+
+SweepVerdicts::SweepVerdicts(FileServices& files,
+                             const FileInventory& reference,
+                             const FileInventory& sweep, int workers)
+    : files_(files),
+      reference_(reference),
+      sweep_(sweep),
+      sweep_rows_(sweep.RowCount() - 1),
+      digesters_left_(std::max(workers, 1)),
+      slots_(kRowsAhead) {
+  // Every reference row, the empty last one included, as the walks see
+  // them.
+  const int64_t rows = reference.RowCount();
+  for (int64_t row = 0; row < rows; ++row) {
+    groups_[UpperCase(reference.Cell(kSize, row))].rows.push_back(row);
+  }
+  // A group earns digests when a sweep file walks it and it has rows
+  // enough for a digest to spare comparisons; empty files have nothing to
+  // tell apart.
+  for (int64_t row = 0; row < sweep_rows_; ++row) {
+    auto it = groups_.find(UpperCase(sweep.Cell(kSize, row)));
+    if (it == groups_.end() || it->second.digested) continue;
+    Group& group = it->second;
+    if (group.rows.size() < 2 || it->first == "0") continue;
+    group.digested = true;
+    for (int64_t r : group.rows) to_digest_.emplace_back(r, &group);
+  }
+  // In row order: the rows of a folder are read together.
+  std::sort(to_digest_.begin(), to_digest_.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  first_blocks_.resize(to_digest_.size());
+  threads_.reserve(static_cast<size_t>(digesters_left_));
+  try {
+    for (int i = 0; i < std::max(workers, 1); ++i) {
+      threads_.emplace_back([this] { Work(); });
+    }
+  } catch (...) {
+    StopWorkers();  // those that did start
+    throw;
+  }
+}
+
+SweepVerdicts::~SweepVerdicts() { StopWorkers(); }
+
+void SweepVerdicts::StopWorkers() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  cancelled_.store(true, std::memory_order_relaxed);
+  room_.notify_all();
+  ready_.notify_all();
+  for (std::thread& t : threads_) {
+    if (t.joinable()) t.join();
+  }
+  threads_.clear();
+}
+
+void SweepVerdicts::Work() {
+  try {
+    DigestFirstBlocks();
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (--digesters_left_ == 0) {
+        // The last one through builds the index the others wait for.
+        lock.unlock();
+        IndexFirstBlocks();
+        lock.lock();
+        indexed_ = true;
+        room_.notify_all();
+      } else {
+        room_.wait(lock, [&] { return indexed_ || stopping_; });
+      }
+      if (stopping_) return;
+    }
+    for (;;) {
+      int64_t row;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        const auto may_go = [&] {
+          return stopping_ || next_row_ >= sweep_rows_ ||
+                 next_row_ < released_ + kRowsAhead;
+        };
+        if (!may_go()) {
+          ++waiting_for_room_;
+          room_.wait(lock, may_go);
+          --waiting_for_room_;
+        }
+        if (stopping_ || next_row_ >= sweep_rows_) return;
+        row = next_row_++;
+      }
+      RowVerdict verdict;
+      try {
+        verdict = Decide(row);
+      } catch (const WorkersStopped&) {
+        throw;
+      } catch (...) {
+        verdict = RowVerdict{};
+        verdict.undecided = true;
+      }
+      bool wake = false;
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        Slot& slot = slots_[static_cast<size_t>(row % kRowsAhead)];
+        slot.verdict = std::move(verdict);
+        slot.row = row;
+        wake = run_waiting_;
+      }
+      // Only a waiting run is woken: a wake per row would cost a system
+      // call each.
+      if (wake) ready_.notify_one();
+    }
+  } catch (const WorkersStopped&) {
+  }
+}
+
+void SweepVerdicts::DigestFirstBlocks() {
+  for (;;) {
+    const size_t at = next_digest_.fetch_add(1, std::memory_order_relaxed);
+    if (at >= to_digest_.size()) return;
+    const std::optional<FileDigest> d =
+        DigestFile(files_, yield_, reference_.Cell(kPath, to_digest_[at].first),
+                   DigestSpan::kFirstBlock);
+    if (d) first_blocks_[at] = d->digest;
+  }
+}
+
+void SweepVerdicts::IndexFirstBlocks() {
+  for (size_t at = 0; at < to_digest_.size(); ++at) {
+    const auto [row, group] = to_digest_[at];
+    if (first_blocks_[at]) {
+      group->by_first.push_back(DigestRow{*first_blocks_[at], row});
+    } else {
+      group->unreadable.push_back(row);  // ascending: rows come in order
+    }
+  }
+  for (auto& [key, group] : groups_) {
+    std::sort(group.by_first.begin(), group.by_first.end());
+  }
+  to_digest_ = {};
+  first_blocks_ = {};
+}
+
+const RowVerdict* SweepVerdicts::Await(int64_t row,
+                                       const std::function<bool()>& idle) {
+  Slot& slot = slots_[static_cast<size_t>(row % kRowsAhead)];
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (slot.row != row) {
+    run_waiting_ = true;
+    const bool in = ready_.wait_for(lock, kIdleInterval,
+                                    [&] { return slot.row == row; });
+    run_waiting_ = false;
+    if (in) break;
+    lock.unlock();
+    const bool go_on = idle();
+    lock.lock();
+    if (!go_on) return nullptr;
+  }
+  return &slot.verdict;
+}
+
+void SweepVerdicts::Release(int64_t row) {
+  bool wake = false;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    released_ = std::max(released_, row + 1);
+    // Woken in a batch, once the run is a good stretch further: one
+    // worker per row released would wake and sleep at every row.
+    wake = waiting_for_room_ > 0 && next_row_ + kRowsAhead / 2 <=
+                                        released_ + kRowsAhead;
+  }
+  if (wake) room_.notify_all();
+}
+
+std::optional<ContentDigest> SweepVerdicts::WholeOf(int64_t row) {
+  {
+    const std::lock_guard<std::mutex> lock(whole_mutex_);
+    auto it = whole_.find(row);
+    if (it != whole_.end()) return it->second;
+  }
+  // Read outside the lock; two workers may read the same file at once, and
+  // then both find the same digest.
+  const std::optional<FileDigest> d = DigestFile(
+      files_, yield_, reference_.Cell(kPath, row), DigestSpan::kWholeFile);
+  const std::optional<ContentDigest> whole =
+      d ? std::optional(d->digest) : std::nullopt;
+  const std::lock_guard<std::mutex> lock(whole_mutex_);
+  whole_.emplace(row, whole);
+  return whole;
+}
+
+std::vector<int64_t> SweepVerdicts::Walk(const Group& group,
+                                         const std::string& size_text,
+                                         const std::string& sweep_path) {
+  (void)size_text;
+  const std::vector<int64_t>& rows = group.rows;
+  if (!group.digested) return rows;
+  // One other row: its comparison costs what digests would.
+  if (rows.size() == 2 &&
+      (EqualIgnoringCase(reference_.Cell(kPath, rows[0]), sweep_path) ||
+       EqualIgnoringCase(reference_.Cell(kPath, rows[1]), sweep_path))) {
+    return rows;
+  }
+  const std::optional<FileDigest> first =
+      DigestFile(files_, yield_, sweep_path, DigestSpan::kFirstBlock);
+  if (!first) return rows;  // the comparisons will tell
+  std::vector<int64_t> same_first;
+  for (auto it = std::lower_bound(
+           group.by_first.begin(), group.by_first.end(),
+           DigestRow{first->digest, std::numeric_limits<int64_t>::min()});
+       it != group.by_first.end() && it->digest == first->digest; ++it) {
+    same_first.push_back(it->row);
+  }
+  // Beyond the first block, whole-file digests tell apart what the first
+  // blocks could not.
+  if (first->size > static_cast<int64_t>(kCompareBlockSize) &&
+      !same_first.empty()) {
+    const std::optional<FileDigest> whole =
+        DigestFile(files_, yield_, sweep_path, DigestSpan::kWholeFile);
+    if (whole) {
+      std::erase_if(same_first, [&](int64_t row) {
+        const std::optional<ContentDigest> other = WholeOf(row);
+        return other && !(*other == whole->digest);
+      });
+    }
+  }
+  if (group.unreadable.empty()) return same_first;
+  std::vector<int64_t> walk;
+  walk.reserve(same_first.size() + group.unreadable.size());
+  std::merge(same_first.begin(), same_first.end(), group.unreadable.begin(),
+             group.unreadable.end(), std::back_inserter(walk));
+  return walk;
+}
+
+RowVerdict SweepVerdicts::Decide(int64_t row) {
+  RowVerdict verdict;
+  const std::string& size_text = sweep_.Cell(kSize, row);
+  const std::string& sweep_path = sweep_.Cell(kPath, row);
+  auto group = groups_.find(UpperCase(size_text));
+  if (group == groups_.end() || group->second.rows.empty()) return verdict;
+  verdict.walks = true;
+  verdict.candidates = Walk(group->second, size_text, sweep_path);
+  verdict.outcomes.resize(verdict.candidates.size());
+  for (size_t k = 0; k < verdict.candidates.size(); ++k) {
+    const std::string& ref_path = reference_.Cell(kPath, verdict.candidates[k]);
+    if (EqualIgnoringCase(ref_path, sweep_path)) continue;
+    ComparedPair seen;
+    std::optional<ComparedPair> proved;
+    try {
+      proved = CompareFiles(files_, yield_, ref_path, sweep_path, &seen);
+    } catch (const WorkersStopped&) {
+      throw;
+    } catch (...) {
+      // The run meets the same error itself, where its walk gets here.
+      break;
+    }
+    // One file under two paths: the run's own same-file test passes it by.
+    if (seen.reference.device == seen.sweep.device &&
+        seen.reference.inode == seen.sweep.inode) {
+      continue;
+    }
+    PairOutcome& outcome = verdict.outcomes[k];
+    outcome.seen = proved ? *proved : seen;
+    if (!proved) {
+      outcome.kind = PairOutcome::Kind::kDifferent;
+      continue;
+    }
+    outcome.kind = PairOutcome::Kind::kIdentical;
+    break;
+  }
+  return verdict;
+}
+
+}  // namespace dupereap
