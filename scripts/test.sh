@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine, builds DUPEREAP twice (plain, and with
-# AddressSanitizer and UndefinedBehaviorSanitizer) and runs the whole test
-# suite headless in both, then a short run of every fuzz target.
+# Sets up a fresh Debian 12 machine, builds DUPEREAP three times (plain,
+# with AddressSanitizer and UndefinedBehaviorSanitizer, and with
+# ThreadSanitizer) and runs the whole test suite headless in each (the
+# window's tests in the first two: Qt's own threads are not instrumented),
+# then a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -33,6 +35,13 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDUPEREAP_SANITIZE=O
   -DDUPEREAP_BENCH=OFF >/dev/null
 cmake --build build-asan
 run_ctest build-asan
+
+# The runs with workers under ThreadSanitizer: the engine's differential
+# tests, the file services' and the command-line tool's.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DDUPEREAP_TSAN=ON -DDUPEREAP_WITH_WINDOW=OFF -DDUPEREAP_BENCH=OFF >/dev/null
+cmake --build build-tsan
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest build-tsan
 
 if [ -f fuzz/CMakeLists.txt ]; then
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
