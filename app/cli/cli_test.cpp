@@ -21,6 +21,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,6 +131,39 @@ TEST_F(CliTest, OptionsSetTheCheckBoxes) {
   }
 }
 
+// However many threads work ahead, the run prints the same log and leaves
+// the same files.
+TEST_F(CliTest, JobsChangeNothingOfTheRun) {
+  std::vector<std::string> logs;
+  const std::vector<std::vector<std::string>> job_options = {
+      {"--jobs=1"}, {"-j2"}, {"--jobs", "8"}};
+  for (const std::vector<std::string>& jobs : job_options) {
+    TearDown();
+    SetUp();
+    const fs::path ref = Dir("ref"), sweep = Dir("sweep");
+    for (int i = 0; i < 60; ++i) {
+      const std::string bytes = "file " + std::to_string(i % 7);
+      Write("ref/R" + std::to_string(i), bytes);
+      Write("sweep/S" + std::to_string(i % 3) + "/F" + std::to_string(i),
+            i % 5 == 0 ? bytes + "!" : bytes);
+    }
+    std::vector<std::string> args = jobs;
+    args.push_back(ref.string());
+    args.push_back(sweep.string());
+    Outcome o = RunCli(args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    // Each run has a folder of its own: the logs agree but for its name.
+    logs.push_back(std::regex_replace(
+        o.out, std::regex("dupereap-cli-test-[0-9]+-[0-9]+"), "ROOT"));
+    EXPECT_EQ(fs::exists(sweep / "S0/F0"), true);
+    EXPECT_EQ(fs::exists(sweep / "S1/F1"), false);
+  }
+  ASSERT_EQ(logs.size(), 3u);
+  EXPECT_NE(logs[0].find("ROOT"), std::string::npos);
+  EXPECT_TRUE(logs[1] == logs[0]) << logs[1];
+  EXPECT_TRUE(logs[2] == logs[0]) << logs[2];
+}
+
 TEST_F(CliTest, MisuseAndMissingFoldersExitTwoBeforeAnything) {
   const fs::path ref = Dir("ref");
   Write("ref/A", "x");
@@ -139,6 +173,10 @@ TEST_F(CliTest, MisuseAndMissingFoldersExitTwoBeforeAnything) {
       {ref.string()},
       {ref.string(), (root_ / "sweep").string(), "third"},
       {"--bogus", ref.string(), (root_ / "sweep").string()},
+      {"--jobs", "0", ref.string(), (root_ / "sweep").string()},
+      {"-j", "x", ref.string(), (root_ / "sweep").string()},
+      {"--jobs=2000", ref.string(), (root_ / "sweep").string()},
+      {ref.string(), (root_ / "sweep").string(), "--jobs"},
       {ref.string(), (root_ / "missing").string()},
       {(root_ / "missing").string(), (root_ / "sweep").string()},
       {ref.string(), sweep_file.string()},  // a file, not a folder
