@@ -1,9 +1,11 @@
 #include "dos/posix/open_files.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "dos/dos_error.h"
@@ -17,10 +19,45 @@ namespace {
 // The kernel's default read-ahead window.
 constexpr off_t kReadAheadBytes = 128 * 1024;
 
+// Flags for at most this many descriptor numbers (a byte each).
+constexpr rlim_t kMostFlags = rlim_t{1} << 20;
+
 }  // namespace
 
+OpenFiles::OpenFiles(PathResolver& resolver) : resolver_(resolver) {
+  struct rlimit limit {};
+  rlim_t count = 1024;
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    count = limit.rlim_cur;
+  }
+  flag_count_ = static_cast<size_t>(std::min<rlim_t>(count, kMostFlags));
+  open_flags_ = std::make_unique<std::atomic<bool>[]>(flag_count_);
+  for (size_t fd = 0; fd < flag_count_; ++fd) open_flags_[fd] = false;
+}
+
 OpenFiles::~OpenFiles() {
-  for (int fd : open_) close(fd);
+  for (size_t fd = 0; fd < flag_count_; ++fd) {
+    if (open_flags_[fd]) close(static_cast<int>(fd));
+  }
+  for (int fd : open_beyond_) close(fd);
+}
+
+void OpenFiles::Mark(int fd) {
+  if (static_cast<size_t>(fd) < flag_count_) {
+    open_flags_[fd].store(true, std::memory_order_release);
+    return;
+  }
+  const std::lock_guard<std::mutex> lock(beyond_lock_);
+  open_beyond_.insert(fd);
+}
+
+bool OpenFiles::Unmark(int fd) {
+  if (fd < 0) return false;
+  if (static_cast<size_t>(fd) < flag_count_) {
+    return open_flags_[fd].exchange(false, std::memory_order_acq_rel);
+  }
+  const std::lock_guard<std::mutex> lock(beyond_lock_);
+  return open_beyond_.erase(fd) != 0;
 }
 
 DosResult<FileHandle> OpenFiles::OpenRead(const std::string& path) {
@@ -62,16 +99,20 @@ DosResult<FileHandle> OpenFiles::OpenFound(const Target& t) {
   if (st.st_size > kReadAheadBytes) {
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   }
-  {
-    const std::lock_guard<std::mutex> lock(table_);
-    open_.insert(fd);
-  }
+  Mark(fd);
   return fd;
 }
 
 DosResult<int> OpenFiles::Descriptor(FileHandle h) const {
-  const std::lock_guard<std::mutex> lock(table_);
-  if (!open_.count(h)) return DosError(dos::kInvalidHandle);
+  if (h < 0) return DosError(dos::kInvalidHandle);
+  if (static_cast<size_t>(h) < flag_count_) {
+    if (!open_flags_[h].load(std::memory_order_acquire)) {
+      return DosError(dos::kInvalidHandle);
+    }
+    return h;
+  }
+  const std::lock_guard<std::mutex> lock(beyond_lock_);
+  if (!open_beyond_.count(h)) return DosError(dos::kInvalidHandle);
   return h;
 }
 
@@ -121,13 +162,10 @@ DosResult<size_t> OpenFiles::BlockRead(FileHandle h, void* buffer,
 }
 
 std::error_code OpenFiles::Close(FileHandle h) {
-  {
-    // Out of the table before the descriptor is closed: the system may give
-    // the same number to another thread's open at once, whose entry this
-    // close must not take away.
-    const std::lock_guard<std::mutex> lock(table_);
-    if (open_.erase(h) == 0) return DosError(dos::kInvalidHandle);
-  }
+  // Out of the table before the descriptor is closed: the system may give
+  // the same number to another thread's open at once, whose mark this close
+  // must not take away.
+  if (!Unmark(h)) return DosError(dos::kInvalidHandle);
   const int fd = h;
   // The descriptor is gone even when close reports an interruption.
   if (close(fd) != 0 && errno != EINTR) return DosErrorOfLastErrno(true);

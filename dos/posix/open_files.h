@@ -6,16 +6,19 @@
 // process. Only entries of the view are opened: plain files, never through
 // a link, never a FIFO that would block the open, and the NUL device.
 //
-// The table is guarded by a lock of its own, so that the handle calls
-// (FileSize, Eof, BlockRead, IdentifyOpen, Close) need no other: several
-// threads may read their own open files at once, each handle used by one
-// thread at a time. OpenRead goes through the path resolver, which the
-// caller guards; the opening itself (OpenFound) needs no lock.
+// The table is one flag per descriptor number, set and cleared atomically,
+// so that the handle calls (FileSize, Eof, BlockRead, IdentifyOpen, Close)
+// take no lock at all: several threads read their own open files at once,
+// each handle used by one thread at a time. (Numbers beyond the descriptor
+// limit at start, should it be raised later, go to a set under a lock.)
+// OpenRead goes through the path resolver, which the caller guards; the
+// opening itself (OpenFound) needs no lock.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -29,7 +32,7 @@ namespace dupereap {
 
 class OpenFiles {
  public:
-  explicit OpenFiles(PathResolver& resolver) : resolver_(resolver) {}
+  explicit OpenFiles(PathResolver& resolver);
   // Closes whatever is still open.
   ~OpenFiles();
   OpenFiles(const OpenFiles&) = delete;
@@ -61,9 +64,15 @@ class OpenFiles {
   // The descriptor of a handle given out and not closed, or invalid handle.
   DosResult<int> Descriptor(FileHandle h) const;
 
+  // Marks `fd` given out; takes the mark off, false when it had none.
+  void Mark(int fd);
+  bool Unmark(int fd);
+
   PathResolver& resolver_;
-  mutable std::mutex table_;
-  std::set<int> open_;  // guarded by table_
+  size_t flag_count_ = 0;
+  std::unique_ptr<std::atomic<bool>[]> open_flags_;  // by descriptor
+  mutable std::mutex beyond_lock_;
+  std::set<int> open_beyond_;  // numbers from flag_count_ up
   std::atomic<int> mode_{0};
 };
 

@@ -19,10 +19,11 @@
 // Threads: one lock guards the drives, the folder views and their cache,
 // the searches, the resets and the erasures, so that any call may come from
 // any thread. The calls on an open file (FileSize, Eof, BlockRead,
-// IdentifyOpen, Close) take only the handle table's own lock, so that
-// workers read their files side by side; a handle is used by one thread at
-// a time. The lock is recursive: some calls are made of others
-// (FileExists of FindFirst, SameFile of Identify).
+// IdentifyOpen, Close) take no lock, so that workers read their files side
+// by side; a handle is used by one thread at a time. The lock is recursive:
+// some calls are made of others (FileExists of FindFirst, SameFile of
+// Identify). (A lock that let the run's thread go first was tried: the
+// workers' waiting for it cost more than the run gained.)
 #include "dos/posix/posix_file_services.h"
 
 #include <limits.h>
