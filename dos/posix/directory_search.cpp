@@ -129,6 +129,7 @@ std::error_code DirectorySearch::CollectMatches(
     candidates.push_back(e);
   }
   const uint8_t selective = faHidden | faSysFile | faDirectory;
+  attributes_.FollowMounts(cache_.MountEpoch());
   for (const ListedEntry* e : candidates) {
     std::string host = JoinHostPath(folder, e->host_name);
     struct stat st = e->st;

@@ -32,6 +32,7 @@ bool NoXattrSupport(int err) { return err == ENOTSUP || err == EOPNOTSUPP; }
 
 // More files than this and the cache starts afresh (some 50 bytes each).
 constexpr size_t kMaxKeptAttributes = 1 << 18;
+constexpr size_t kMaxDevicesKept = 64;
 
 }  // namespace
 
@@ -74,6 +75,19 @@ void StoredAttributeCache::Keep(const struct stat& st,
   kept_[Key{st.st_dev, st.st_ino}] = Kept{ctime, stored};
 }
 
+void StoredAttributeCache::FollowMounts(uint64_t mount_epoch) {
+  if (mount_epoch == mount_epoch_) return;
+  devices_without_.clear();
+  mount_epoch_ = mount_epoch;
+}
+
+void StoredAttributeCache::LearnKeepsNoAttributes(uint64_t device) {
+  // Devices are few; the bound only keeps a run that mounts and unmounts
+  // without end from growing the set.
+  if (devices_without_.size() >= kMaxDevicesKept) devices_without_.clear();
+  devices_without_.insert(device);
+}
+
 uint8_t ReadDosAttributes(const std::string& host_path, const struct stat& st,
                           std::string_view dos_name,
                           StoredAttributeCache* cache) {
@@ -82,7 +96,13 @@ uint8_t ReadDosAttributes(const std::string& host_path, const struct stat& st,
   if ((st.st_mode & S_IWUSR) == 0) attr |= faReadOnly;
   std::optional<uint8_t> stored;
   std::optional<std::optional<uint8_t>> known;
-  if (cache != nullptr) known = cache->Find(st);
+  if (cache != nullptr) {
+    if (cache->KeepsNoAttributes(st.st_dev)) {
+      known.emplace();  // none possible
+    } else {
+      known = cache->Find(st);
+    }
+  }
   if (known) {
     stored = *known;
   } else {
@@ -96,6 +116,9 @@ uint8_t ReadDosAttributes(const std::string& host_path, const struct stat& st,
     if (cache != nullptr &&
         (n >= 0 || err == ENODATA || NoXattrSupport(err))) {
       cache->Keep(st, stored, started);
+    }
+    if (cache != nullptr && n < 0 && NoXattrSupport(err)) {
+      cache->LearnKeepsNoAttributes(st.st_dev);
     }
   }
   if (stored) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace dupereap {
 
@@ -27,6 +28,13 @@ std::string FormatDosAttrib(uint8_t attr);
 // value is used again only while the file's change time is the one it was
 // read with (setting an extended attribute stamps it) and only if that stamp
 // was settled when the value was read, so that no later change can keep it.
+//
+// Also the devices whose file system keeps no extended attributes at all
+// (the read said ENOTSUP, as FAT, ramfs or an NFSv3 mount do): no file there
+// is asked again. ENODATA says only that one file has none. A device number
+// may name another file system once the first is unmounted, so what is
+// known of devices holds only while the mount table is known unchanged
+// (FolderListingCache::MountEpoch).
 class StoredAttributeCache {
  public:
   // The value (or its absence) kept for the file whose lstat, read just
@@ -35,6 +43,17 @@ class StoredAttributeCache {
   // Keeps what a read that started at `started` (CoarseNow) found.
   void Keep(const struct stat& st, std::optional<uint8_t> stored,
             int64_t started);
+
+  // Forgets what it knows of devices unless `mount_epoch` is the one it
+  // learnt them under.
+  void FollowMounts(uint64_t mount_epoch);
+  // Whether the file system of `device` is known to keep no extended
+  // attributes.
+  bool KeepsNoAttributes(uint64_t device) const {
+    return devices_without_.count(device) != 0;
+  }
+  // The file system of `device` said it keeps no extended attributes.
+  void LearnKeepsNoAttributes(uint64_t device);
 
  private:
   struct Kept {
@@ -52,11 +71,14 @@ class StoredAttributeCache {
     }
   };
   std::unordered_map<Key, Kept, KeyHash> kept_;
+  std::unordered_set<uint64_t> devices_without_;
+  uint64_t mount_epoch_ = 0;
 };
 
 // The attribute byte of the entry at `host_path` whose lstat, read just now,
 // is `st` and whose DOS name is `dos_name`. One extended-attribute read, or
-// none when `cache` still knows its value.
+// none when `cache` still knows its value or knows that its file system
+// keeps none.
 uint8_t ReadDosAttributes(const std::string& host_path, const struct stat& st,
                           std::string_view dos_name,
                           StoredAttributeCache* cache = nullptr);

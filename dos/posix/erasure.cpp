@@ -74,6 +74,9 @@ std::error_code Erasure::EraseIfUnchanged(const std::string& path,
                                           const FileIdentity& expected,
                                           const std::string& keep_path,
                                           const FileIdentity& keep) {
+  // Both paths resolved as of the call's start: one catch-up for the two.
+  // The looks at the files themselves below are each made afresh.
+  FolderListingCache::CallScope call(cache_);
   DosResult<Target> found = resolver_.Locate(path, PathKind::kNamesFile);
   if (!found.ok()) return found.error();
   const Target& t = *found;
@@ -180,6 +183,9 @@ std::error_code Erasure::FinishInBasket(const Target& t,
 }
 
 std::error_code Erasure::RmDir(const std::string& path) {
+  // The folder and every drive's current directory resolved as of the
+  // call's start, with one catch-up.
+  FolderListingCache::CallScope call(cache_);
   DosResult<Target> found = resolver_.Locate(path, PathKind::kMayNameFolder);
   if (!found.ok()) {
     // The missing last name of a folder's path is a missing path to DOS.

@@ -1,7 +1,10 @@
 // Attributes: the write bit, the user.DOSATTRIB extended attribute, hidden
 // dot files, and setting them.
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +155,66 @@ TEST(StoredAttributeCacheTest, KeepsOnlySettledReadsAndOnlyForTheSameStamp) {
   cache.Keep(changed, std::nullopt, stamp + 50000000);
   ASSERT_TRUE(cache.Find(changed).has_value());
   EXPECT_FALSE(cache.Find(changed)->has_value());  // none, and known so
+}
+
+// A file system that keeps no extended attributes is not asked again, but
+// only that one: a file on another device, or on a file system mounted later
+// that has the device number the first had, shows its DOSATTRIB all the same.
+TEST(FileServicesAttributesOnMountsTest, NoAttributesAreLearntPerDeviceOnly) {
+  for (FolderValidation validation :
+       {FolderValidation::kChangeNotices, FolderValidation::kStamps}) {
+    SCOPED_TRACE(validation == FolderValidation::kStamps ? "stamps"
+                                                         : "notices");
+    TempDrives drives("c");
+    drives.WriteFile('c', "disk/h.txt");
+    ASSERT_EQ(setxattr(drives.HostPath('c', "disk/h.txt").c_str(),
+                       "user.DOSATTRIB", "0x2", 3, 0),
+              0);
+    const std::string mnt = drives.MakeFolder('c', "mnt");
+    if (mount("none", mnt.c_str(), "ramfs", 0, nullptr) != 0) {
+      GTEST_SKIP() << "cannot mount here";
+    }
+    struct Unmount {
+      std::string at;
+      ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{mnt};
+    drives.WriteFile('c', "mnt/plain.txt");
+    drives.WriteFile('c', "mnt/.dot");
+    char value[8];
+    if (getxattr((mnt + "/plain.txt").c_str(), "user.DOSATTRIB", value,
+                 sizeof value) >= 0 ||
+        (errno != ENOTSUP && errno != EOPNOTSUPP)) {
+      GTEST_SKIP() << "ramfs keeps extended attributes here";
+    }
+    auto files = drives.MakeServices(validation);
+    auto attr_of = [&](const std::string& path) {
+      SearchRec rec;
+      const int rc = files->FindFirst(path, faAnyFile, rec);
+      files->FindClose(rec);
+      return rc == 0 ? rec.attr : rc;
+    };
+    EXPECT_EQ(testing::SearchNames(*files, "c:\\mnt\\*.*", faAnyFile),
+              (std::vector<std::string>{".", "..", ".dot", "plain.txt"}));
+    EXPECT_EQ(attr_of("c:\\mnt\\.dot"), faHidden);
+    EXPECT_EQ(attr_of("c:\\mnt\\plain.txt"), 0);
+    EXPECT_EQ(attr_of("c:\\disk\\h.txt"), faHidden);  // another device
+
+    struct stat before {};
+    ASSERT_EQ(lstat((mnt + "/plain.txt").c_str(), &before), 0);
+    ASSERT_EQ(umount2(mnt.c_str(), MNT_DETACH), 0);
+    ASSERT_EQ(mount("none", mnt.c_str(), "tmpfs", 0, "size=64k"), 0);
+    drives.WriteFile('c', "mnt/t.txt");
+    if (setxattr((mnt + "/t.txt").c_str(), "user.DOSATTRIB", "0x2", 3, 0) !=
+        0) {
+      continue;  // no user attributes on tmpfs either
+    }
+    struct stat after {};
+    ASSERT_EQ(lstat((mnt + "/t.txt").c_str(), &after), 0);
+    SCOPED_TRACE(before.st_dev == after.st_dev ? "same device number"
+                                               : "another device number");
+    EXPECT_EQ(attr_of("c:\\mnt\\t.txt"), faHidden);
+    EXPECT_EQ(attr_of("c:\\mnt\\t.*"), faHidden);
+  }
 }
 
 TEST_F(FileServicesAttributesTest, SetFileAttrReportsCodes) {

@@ -163,6 +163,45 @@ TEST(FileServicesChangesTest, ChangesRightAfterAnOwnErasureShow) {
   }
 }
 
+// The checked erasure resolves both of its paths with one look at the
+// change notices; a change made right after it, in either folder, still
+// shows at the next call.
+TEST(FileServicesChangesTest, ChangesRightAfterACheckedErasureShow) {
+  for (FolderValidation validation :
+       {FolderValidation::kChangeNotices, FolderValidation::kStamps}) {
+    SCOPED_TRACE(validation == FolderValidation::kStamps ? "stamps"
+                                                         : "notices");
+    TempDrives drives("c");
+    for (const char* name : {"ref/a.txt", "ref/b.txt", "sweep/a.txt",
+                             "sweep/b.txt"}) {
+      drives.WriteFile('c', name, "same");
+    }
+    auto files = drives.MakeServices(validation);
+    std::optional<FileIdentity> sweep_a = files->Identify("c:\\sweep\\a.txt");
+    std::optional<FileIdentity> sweep_b = files->Identify("c:\\sweep\\b.txt");
+    std::optional<FileIdentity> ref_a = files->Identify("c:\\ref\\a.txt");
+    std::optional<FileIdentity> ref_b = files->Identify("c:\\ref\\b.txt");
+    ASSERT_TRUE(sweep_a && sweep_b && ref_a && ref_b);
+    files->EraseIfUnchanged("c:\\sweep\\a.txt", *sweep_a, "c:\\ref\\a.txt",
+                            *ref_a);
+    // By another program: b.txt no longer names one file.
+    drives.WriteFile('c', "sweep/B.TXT", "twin");
+    EXPECT_EQ(IOErrorCodeOf([&] {
+                files->EraseIfUnchanged("c:\\sweep\\b.txt", *sweep_b,
+                                        "c:\\ref\\b.txt", *ref_b);
+              }),
+              dos::kFileNotFound);
+    EXPECT_NE(HostInode(drives.HostPath('c', "sweep/b.txt")), 0u);
+    EXPECT_NE(HostInode(drives.HostPath('c', "sweep/B.TXT")), 0u);
+    // And in the folder each call resolves last.
+    unlink(drives.HostPath('c', "ref/b.txt").c_str());
+    EXPECT_FALSE(files->FileExists("c:\\ref\\b.txt"));
+    EXPECT_FALSE(files->FileExists("c:\\sweep\\b.txt"));
+    EXPECT_FALSE(files->FileExists("c:\\sweep\\a.txt"));
+    EXPECT_TRUE(files->FileExists("c:\\ref\\a.txt"));
+  }
+}
+
 // A file system mounted over a folder the services have listed: paths below
 // it name the mounted files, never those now hidden under it.
 TEST(FileServicesChangesTest, MountOverAListedFolderShows) {

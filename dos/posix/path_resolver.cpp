@@ -52,13 +52,15 @@ DosResult<Target> PathResolver::Locate(const std::string& path,
   const std::vector<std::string> names =
       ResolveNames(*parsed, drives_.CurrentDirectory(t.drive));
   if (names.empty()) {
-    DosResult<FolderWalk> root = WalkFolders(t.drive, {});
+    DosResult<FolderWalk> root =
+        WalkFolders(t.drive, {}, {.caught_up = true});  // by recent_.Find
     if (!root.ok()) return root.error();
     t.is_root = true;
     t.host_path = std::move(root->host);
     return t;
   }
-  // The walk's last view is the parent's, checked just now.
+  // The walk's last view is the parent's, checked just now. The notices
+  // were taken in by recent_.Find above.
   DosResult<FolderWalk> walk =
       WalkFolders(t.drive, std::span(names).first(names.size() - 1),
                   {.caught_up = true});

@@ -234,6 +234,8 @@ class PosixFileServices final : public FileServices {
 
   bool SameFile(const std::string& a, const std::string& b) override {
     const Lock lock(state_);
+    // Both looks up as of one catch-up with the change notices.
+    FolderListingCache::CallScope call(cache_);
     std::optional<FileIdentity> x = Identify(a);
     std::optional<FileIdentity> y = Identify(b);
     return x && y && x->device == y->device && x->inode == y->inode;

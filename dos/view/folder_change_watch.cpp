@@ -1,6 +1,7 @@
 #include "dos/view/folder_change_watch.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <linux/magic.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -39,6 +40,11 @@ bool ReportsEveryChange(int folder_fd) {
   }
 }
 
+// A notice with the longest name a folder entry can have (the kernel pads
+// the name with zeros to a multiple of the header's size, NAME_MAX + 1 is
+// one).
+constexpr size_t kLongestNotice = sizeof(struct inotify_event) + NAME_MAX + 1;
+
 }  // namespace
 
 FolderChangeWatch::FolderChangeWatch() {
@@ -76,6 +82,7 @@ bool FolderChangeWatch::Collect(std::vector<Notice>& out) {
   } while (ready < 0 && errno == EINTR);
   if (ready < 0) return false;
   bool complete = (fds[1].revents & (POLLERR | POLLPRI)) == 0;
+  // Nothing queued: no read at all, which is how most calls go.
   if ((fds[0].revents & POLLIN) == 0) return complete;
   alignas(struct inotify_event) char buffer[16384];
   for (;;) {
@@ -97,6 +104,11 @@ bool FolderChangeWatch::Collect(std::vector<Notice>& out) {
                            e->len > 0 ? std::string(e->name, strnlen(e->name, e->len))
                                       : std::string()});
     }
+    // The kernel fills a read with notices until the queue runs empty or
+    // the next one would not fit. With room left for the longest one, the
+    // queue was empty: reading on would only meet EAGAIN. A notice queued
+    // after this read is for the next call.
+    if (sizeof buffer - static_cast<size_t>(n) >= kLongestNotice) break;
   }
   return complete;
 }

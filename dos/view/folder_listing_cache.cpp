@@ -44,10 +44,18 @@ std::shared_ptr<const FolderListing> FolderListingCache::KeptView(
 }
 
 void FolderListingCache::CatchUp() {
-  if (!watch_ || folders_of_watch_.empty()) return;
+  if (call_depth_ > 0) {
+    if (caught_up_in_call_) return;
+    caught_up_in_call_ = true;
+  }
+  if (!watch_ || folders_of_watch_.empty()) {
+    ++mount_epoch_;  // not asked: may have changed
+    return;
+  }
   notices_.clear();
   if (!watch_->Collect(notices_)) {
     ForgetAll(true);  // notices lost, or the mount table changed
+    ++mount_epoch_;
     return;
   }
   for (const FolderChangeWatch::Notice& notice : notices_) TakeNotice(notice);
@@ -101,8 +109,15 @@ int FolderListingCache::Get(const std::string& host_folder, bool follow_link,
                             std::shared_ptr<const FolderListing>& out,
                             const struct stat* listed_as) {
   auto it = listings_.find(host_folder);
+  const uint64_t call = call_depth_ > 0 ? call_serial_ : 0;
   if (it != listings_.end()) {
-    const Kept& kept = it->second;
+    Kept& kept = it->second;
+    // Found valid, or read, earlier in this same call: the call is
+    // answered as of its start, and what it looks at is looked at once.
+    if (call != 0 && kept.valid_in_call == call) {
+      out = kept.listing;
+      return 0;
+    }
     const struct stat& listed = kept.listing->FolderStat();
     // The host root cannot be moved or removed, and a mount over it shows
     // in the mount table: under notices, no path to it leads elsewhere.
@@ -131,6 +146,7 @@ int FolderListingCache::Get(const std::string& host_folder, bool follow_link,
             : kept.listing->Trusted() && now_a_folder &&
                   SameStamps(now, listed);
     if (valid) {
+      kept.valid_in_call = call;
       out = kept.listing;
       return 0;
     }
@@ -180,7 +196,8 @@ int FolderListingCache::ReadInto(const std::string& host_folder,
   }
   ++generation_;
   listing->StampKeeping(watch >= 0, reads_);
-  listings_[host_folder] = Kept{listing, watch, {}};
+  listings_[host_folder] =
+      Kept{listing, watch, {}, call_depth_ > 0 ? call_serial_ : 0};
   out = std::move(listing);
   return 0;
 }

@@ -51,8 +51,32 @@ class FolderListingCache {
   FolderListingCache& operator=(const FolderListingCache&) = delete;
 
   // Takes in the change notices queued so far; once before each path is
-  // resolved, so that a view is as new as the last call.
+  // resolved, so that a view is as new as the last call. Within a CallScope
+  // only its first CatchUp() takes them in.
   void CatchUp();
+
+  // One call of the services, answered as of its start: change notices are
+  // taken in once for all the paths it resolves, however many, and a folder
+  // kept by stamps is looked at once, however many of its paths pass
+  // through it. A change made by another program while the call runs shows
+  // at the next call, as it would had it come a moment later; every look
+  // that a call makes at an entry itself (a stat, an open) is still its
+  // own. Scopes may nest; the outermost one is the call. It holds no lock:
+  // the services' callers are kept one at a time by the front.
+  class CallScope {
+   public:
+    explicit CallScope(FolderListingCache& cache) : cache_(cache) {
+      if (cache_.call_depth_++ == 0) ++cache_.call_serial_;
+    }
+    ~CallScope() {
+      if (--cache_.call_depth_ == 0) cache_.caught_up_in_call_ = false;
+    }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+   private:
+    FolderListingCache& cache_;
+  };
   // The view of `host_folder`, from the cache when still valid, else read
   // afresh. `listed_as` is the folder's entry in its parent's view, where
   // the path came through one: then a watched folder is not looked at
@@ -95,6 +119,11 @@ class FolderListingCache {
   // Changes whenever a view is read, changed or forgotten: while it stays,
   // every view kept is the one served before.
   uint64_t Generation() const { return generation_; }
+  // While it stays, nothing was mounted or unmounted in this process's
+  // namespace, so a device number still names the file system it named.
+  // Under change notices it changes when the mount table's signal comes
+  // (or notices were lost); where nothing tells, at every catch-up.
+  uint64_t MountEpoch() const { return mount_epoch_; }
 
  private:
   struct Kept {
@@ -103,6 +132,8 @@ class FolderListingCache {
     // Notices of this layer's own erasures that have not come yet: the
     // kernel's IN_* bit and the entry's host name.
     std::vector<std::pair<uint32_t, std::string>> own_erasures;
+    // The call (call_serial_) that last found it valid or read it.
+    uint64_t valid_in_call = 0;
   };
   using KeptMap = std::map<std::string, Kept>;
 
@@ -129,6 +160,10 @@ class FolderListingCache {
   std::vector<FolderChangeWatch::Notice> notices_;
   int64_t reads_ = 0;
   uint64_t generation_ = 0;
+  uint64_t mount_epoch_ = 0;
+  int call_depth_ = 0;              // CallScopes open
+  uint64_t call_serial_ = 0;        // the outermost CallScopes so far
+  bool caught_up_in_call_ = false;  // this call took the notices in
 };
 
 }  // namespace dupereap

@@ -307,3 +307,65 @@ TEST(FolderListingCacheTest, OwnMoveToATrashKeepsTheWatchedView) {
 
 }  // namespace
 }  // namespace dupereap
+
+namespace dupereap {
+namespace {
+
+// More notices than one read of the queue takes: the catch-up reads on until
+// the queue is empty, so that a change to another folder queued behind them
+// still shows.
+TEST(FolderListingCacheTest, NoticesBeyondOneReadOfTheQueueAllShow) {
+  TempDrives drives("c");
+  std::string busy = drives.MakeFolder('c', "busy");
+  std::string quiet = drives.MakeFolder('c', "quiet");
+  if (!NoticesExpected(busy)) GTEST_SKIP() << "no change notices here";
+  FolderListingCache cache;
+  std::shared_ptr<const FolderListing> listing;
+  cache.CatchUp();
+  ASSERT_EQ(cache.Get(busy, false, listing), 0);
+  ASSERT_EQ(cache.Get(quiet, false, listing), 0);
+  ASSERT_TRUE(cache.Watched(busy) && cache.Watched(quiet));
+  // Names of many lengths, so that no read of the queue ends on a whole
+  // buffer, and some 60 KB of notices in all.
+  for (int i = 0; i < 400; ++i) {
+    drives.WriteFile('c', "busy/" + std::string(20 + i % 200, 'n') +
+                              std::to_string(i));
+  }
+  drives.WriteFile('c', "quiet/late.txt");
+  cache.CatchUp();
+  ASSERT_EQ(cache.Get(quiet, false, listing), 0);
+  EXPECT_EQ(Names(*listing), std::vector<std::string>{"late.txt"});
+}
+
+// Within one call the notices are taken in once; the next call takes in
+// what came meanwhile, whichever way its folders are kept.
+TEST(FolderListingCacheTest, TheNextCallSeesAChangeMadeDuringACall) {
+  for (auto validation : {FolderValidation::kStamps,
+                          FolderValidation::kChangeNotices}) {
+    SCOPED_TRACE(static_cast<int>(validation));
+    TempDrives drives("c");
+    std::string folder = drives.MakeFolder('c', "f");
+    drives.WriteFile('c', "f/a.txt");
+    WaitPastLastChange(folder);
+    FolderListingCache cache(validation);
+    std::shared_ptr<const FolderListing> listing;
+    {
+      FolderListingCache::CallScope call(cache);
+      cache.CatchUp();
+      ASSERT_EQ(cache.Get(folder, false, listing), 0);
+      drives.WriteFile('c', "f/b.txt");  // by another program, meanwhile
+      {
+        FolderListingCache::CallScope inner(cache);
+        cache.CatchUp();
+      }
+      cache.CatchUp();
+    }
+    FolderListingCache::CallScope next(cache);
+    cache.CatchUp();
+    ASSERT_EQ(cache.Get(folder, false, listing), 0);
+    EXPECT_EQ(Names(*listing), (std::vector<std::string>{"a.txt", "b.txt"}));
+  }
+}
+
+}  // namespace
+}  // namespace dupereap
