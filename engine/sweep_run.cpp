@@ -156,13 +156,28 @@ void SweepRun::SweepRow(int64_t j) {
   }
   const std::string size_text = p.sweep.Cell(kSize, j);
   size_t k = 0;  // the verdict's candidate after the one under way
+  int64_t resume_after = -1;  // the search's rows up to it were walked
   const auto next = [&]() -> int64_t {
-    if (verdict == nullptr) return search_->Next();
+    if (verdict == nullptr) {
+      for (int64_t i = search_->Next(); i >= 0; i = search_->Next()) {
+        if (i > resume_after) return i;
+      }
+      return -1;
+    }
     while (k < verdict->candidates.size()) {
       const int64_t i = verdict->candidates[k++];
       // A row this run marked since has left the walk, as it leaves the
       // search's.
       if (EqualIgnoringCase(p.reference.Cell(kSize, i), size_text)) return i;
+    }
+    if (!verdict->more) return -1;
+    // Past what the worker worked out: the rest of the walk is the
+    // search's, from the row after the verdict's last.
+    resume_after = verdict->candidates.back();
+    verdict = nullptr;
+    if (!search_->StartFor(size_text, p.sweep.Cell(kPath, j))) return -1;
+    for (int64_t i = search_->Next(); i >= 0; i = search_->Next()) {
+      if (i > resume_after) return i;
     }
     return -1;
   };

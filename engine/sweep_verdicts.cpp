@@ -229,21 +229,19 @@ std::optional<ContentDigest> SweepVerdicts::WholeOf(int64_t row) {
   return whole;
 }
 
-std::vector<int64_t> SweepVerdicts::Walk(const Group& group,
-                                         const std::string& size_text,
-                                         const std::string& sweep_path) {
-  (void)size_text;
+bool SweepVerdicts::Walk(const Group& group, const std::string& sweep_path,
+                         std::vector<int64_t>& kept) {
   const std::vector<int64_t>& rows = group.rows;
-  if (!group.digested) return rows;
+  if (!group.digested) return true;
   // One other row: its comparison costs what digests would.
   if (rows.size() == 2 &&
       (EqualIgnoringCase(reference_.Cell(kPath, rows[0]), sweep_path) ||
        EqualIgnoringCase(reference_.Cell(kPath, rows[1]), sweep_path))) {
-    return rows;
+    return true;
   }
   const std::optional<FileDigest> first =
       DigestFile(files_, yield_, sweep_path, DigestSpan::kFirstBlock);
-  if (!first) return rows;  // the comparisons will tell
+  if (!first) return true;  // the comparisons will tell
   std::vector<int64_t> same_first;
   for (auto it = std::lower_bound(
            group.by_first.begin(), group.by_first.end(),
@@ -264,12 +262,11 @@ std::vector<int64_t> SweepVerdicts::Walk(const Group& group,
       });
     }
   }
-  if (group.unreadable.empty()) return same_first;
-  std::vector<int64_t> walk;
-  walk.reserve(same_first.size() + group.unreadable.size());
+  kept.clear();
+  kept.reserve(same_first.size() + group.unreadable.size());
   std::merge(same_first.begin(), same_first.end(), group.unreadable.begin(),
-             group.unreadable.end(), std::back_inserter(walk));
-  return walk;
+             group.unreadable.end(), std::back_inserter(kept));
+  return false;
 }
 
 RowVerdict SweepVerdicts::Decide(int64_t row) {
@@ -279,10 +276,13 @@ RowVerdict SweepVerdicts::Decide(int64_t row) {
   auto group = groups_.find(UpperCase(size_text));
   if (group == groups_.end() || group->second.rows.empty()) return verdict;
   verdict.walks = true;
-  verdict.candidates = Walk(group->second, size_text, sweep_path);
-  verdict.outcomes.resize(verdict.candidates.size());
-  for (size_t k = 0; k < verdict.candidates.size(); ++k) {
-    const std::string& ref_path = reference_.Cell(kPath, verdict.candidates[k]);
+  std::vector<int64_t> kept;
+  const std::vector<int64_t>& walk =
+      Walk(group->second, sweep_path, kept) ? group->second.rows : kept;
+  for (size_t k = 0; k < walk.size(); ++k) {
+    verdict.candidates.push_back(walk[k]);
+    verdict.outcomes.emplace_back();
+    const std::string& ref_path = reference_.Cell(kPath, walk[k]);
     if (EqualIgnoringCase(ref_path, sweep_path)) continue;
     ComparedPair seen;
     std::optional<ComparedPair> proved;
@@ -292,6 +292,7 @@ RowVerdict SweepVerdicts::Decide(int64_t row) {
       throw;
     } catch (...) {
       // The run meets the same error itself, where its walk gets here.
+      verdict.more = k + 1 < walk.size();
       break;
     }
     // One file under two paths: the run's own same-file test passes it by.
@@ -299,13 +300,14 @@ RowVerdict SweepVerdicts::Decide(int64_t row) {
         seen.reference.inode == seen.sweep.inode) {
       continue;
     }
-    PairOutcome& outcome = verdict.outcomes[k];
+    PairOutcome& outcome = verdict.outcomes.back();
     outcome.seen = proved ? *proved : seen;
     if (!proved) {
       outcome.kind = PairOutcome::Kind::kDifferent;
       continue;
     }
     outcome.kind = PairOutcome::Kind::kIdentical;
+    verdict.more = k + 1 < walk.size();
     break;
   }
   return verdict;

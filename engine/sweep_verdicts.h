@@ -61,9 +61,15 @@ struct RowVerdict {
   // True when the worker could not work the row out (memory ran out): the
   // run walks it itself.
   bool undecided = false;
-  // The reference rows the walk visits, ascending, and what each gave.
+  // The reference rows the walk visits, ascending, and what each gave, up
+  // to the first pair proved the same or the first comparison that raised:
+  // the walk seldom goes further, and a walk of a large group kept whole
+  // for every row ahead would take memory and time in the group's size.
   std::vector<int64_t> candidates;
   std::vector<PairOutcome> outcomes;
+  // The walk goes on after the last candidate: the run walks the rest
+  // itself, should it get there.
+  bool more = false;
 };
 
 class SweepVerdicts {
@@ -125,8 +131,10 @@ class SweepVerdicts {
   void DigestFirstBlocks();
   void IndexFirstBlocks();
   RowVerdict Decide(int64_t row);
-  std::vector<int64_t> Walk(const Group& group, const std::string& size_text,
-                            const std::string& sweep_path);
+  // The rows of `group` the walk of the sweep file visits: the group's own
+  // rows (`all`), or those left in `kept` by the digests.
+  bool Walk(const Group& group, const std::string& sweep_path,
+            std::vector<int64_t>& kept);
   std::optional<ContentDigest> WholeOf(int64_t row);
 
   FileServices& files_;
