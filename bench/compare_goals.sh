@@ -4,9 +4,12 @@
 # sweep folder; prints the median wall seconds and the largest peak memory
 # of each, and the ratio of dupereap's median to jdupes'.
 #   bench/compare_goals.sh BUILD_DIR ROUNDS [SHAPE...]
-# SHAPE (all by default): copy10k, real, copy100k (synced before and after
-# each run, so that the erasures' write-back is in the figure), group10k,
-# same10k. "real" is a copy of /usr/share with one regular file in seven
+# SHAPE (all by default): copy10k, real, copy100k (synced after each run,
+# within the figure, so that the erasures' write-back is in it), group10k,
+# same10k. Every run starts after a sync of the fresh copy. Trees go below
+# $TMPDIR: take a quiet folder (other programs' files in a folder above the
+# trees make change notices that cost re-reads), and a private mount
+# namespace (unshare -m --propagation private) keeps others' mounts out. "real" is a copy of /usr/share with one regular file in seven
 # altered in its last byte in the sweep copy.
 set -eu
 build=${1:?build directory}
@@ -50,13 +53,20 @@ run_one() {
     cp -a "$base/src/sweep" "$base/run/sweep"
     sweep=$base/run/sweep
   fi
-  [ "$shape" = copy100k ] && sync
+  # The copy's write-back is not the tool's.
+  sync
+  local cmd
   case $tool in
-    dupereap) /usr/bin/time -f "%e %M" -o "$out" -a "$cli" -q "$ref" "$sweep" >/dev/null || true ;;
-    dupereap-j1) /usr/bin/time -f "%e %M" -o "$out" -a "$cli" -q --jobs 1 "$ref" "$sweep" >/dev/null || true ;;
-    jdupes) /usr/bin/time -f "%e %M" -o "$out" -a jdupes -q -r -I -O -d -N "$ref" "$sweep" >/dev/null || true ;;
+    dupereap) cmd=("$cli" -q "$ref" "$sweep") ;;
+    dupereap-j1) cmd=("$cli" -q --jobs 1 "$ref" "$sweep") ;;
+    jdupes) cmd=(jdupes -q -r -I -O -d -N "$ref" "$sweep") ;;
   esac
-  [ "$shape" = copy100k ] && sync
+  if [ "$shape" = copy100k ]; then
+    # Synced: the erasures' write-back is in the figure.
+    /usr/bin/time -f "%e %M" -o "$out" -a sh -c '"$@" >/dev/null; sync' sh "${cmd[@]}" || true
+  else
+    /usr/bin/time -f "%e %M" -o "$out" -a "${cmd[@]}" >/dev/null || true
+  fi
   (cd "$sweep" && find . -type f | wc -l) >"$base/left-$tool"
 }
 

@@ -46,7 +46,6 @@ SweepVerdicts::SweepVerdicts(FileServices& files,
       reference_(reference),
       sweep_(sweep),
       sweep_rows_(sweep.RowCount() - 1),
-      digesters_left_(std::max(workers, 1)),
       slots_(kRowsAhead) {
   // Every reference row, the empty last one included, as the walks see
   // them.
@@ -63,13 +62,9 @@ SweepVerdicts::SweepVerdicts(FileServices& files,
     Group& group = it->second;
     if (group.rows.size() < 2 || it->first == "0") continue;
     group.digested = true;
-    for (int64_t r : group.rows) to_digest_.emplace_back(r, &group);
+    group.first_blocks.resize(group.rows.size());
   }
-  // In row order: the rows of a folder are read together.
-  std::sort(to_digest_.begin(), to_digest_.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  first_blocks_.resize(to_digest_.size());
-  threads_.reserve(static_cast<size_t>(digesters_left_));
+  threads_.reserve(static_cast<size_t>(std::max(workers, 1)));
   try {
     for (int i = 0; i < std::max(workers, 1); ++i) {
       threads_.emplace_back([this] { Work(); });
@@ -98,21 +93,6 @@ void SweepVerdicts::StopWorkers() {
 
 void SweepVerdicts::Work() {
   try {
-    DigestFirstBlocks();
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      if (--digesters_left_ == 0) {
-        // The last one through builds the index the others wait for.
-        lock.unlock();
-        IndexFirstBlocks();
-        lock.lock();
-        indexed_ = true;
-        room_.notify_all();
-      } else {
-        room_.wait(lock, [&] { return indexed_ || stopping_; });
-      }
-      if (stopping_) return;
-    }
     for (;;) {
       int64_t row;
       {
@@ -154,31 +134,43 @@ void SweepVerdicts::Work() {
   }
 }
 
-void SweepVerdicts::DigestFirstBlocks() {
-  for (;;) {
-    const size_t at = next_digest_.fetch_add(1, std::memory_order_relaxed);
-    if (at >= to_digest_.size()) return;
-    const std::optional<FileDigest> d =
-        DigestFile(files_, yield_, reference_.Cell(kPath, to_digest_[at].first),
-                   DigestSpan::kFirstBlock);
-    if (d) first_blocks_[at] = d->digest;
-  }
-}
-
-void SweepVerdicts::IndexFirstBlocks() {
-  for (size_t at = 0; at < to_digest_.size(); ++at) {
-    const auto [row, group] = to_digest_[at];
-    if (first_blocks_[at]) {
-      group->by_first.push_back(DigestRow{*first_blocks_[at], row});
-    } else {
-      group->unreadable.push_back(row);  // ascending: rows come in order
+void SweepVerdicts::ReadFirstBlocks(Group& group) {
+  const size_t rows = group.rows.size();
+  if (group.read.load(std::memory_order_acquire) < rows) {
+    for (;;) {
+      const size_t at =
+          group.next_to_read.fetch_add(1, std::memory_order_relaxed);
+      if (at >= rows) break;
+      try {
+        const std::optional<FileDigest> d =
+            DigestFile(files_, yield_, reference_.Cell(kPath, group.rows[at]),
+                       DigestSpan::kFirstBlock);
+        if (d) group.first_blocks[at] = d->digest;
+      } catch (const WorkersStopped&) {
+        throw;
+      } catch (...) {
+        // Unreadable, as a file whose digest failed: a candidate always.
+      }
+      group.read.fetch_add(1, std::memory_order_release);
+    }
+    // The rows other workers took are theirs to finish.
+    while (group.read.load(std::memory_order_acquire) < rows) {
+      if (cancelled_.load(std::memory_order_relaxed)) throw WorkersStopped{};
+      std::this_thread::yield();
     }
   }
-  for (auto& [key, group] : groups_) {
+  std::call_once(group.indexing, [&group, rows] {
+    for (size_t at = 0; at < rows; ++at) {
+      if (group.first_blocks[at]) {
+        group.by_first.push_back(DigestRow{*group.first_blocks[at],
+                                           group.rows[at]});
+      } else {
+        group.unreadable.push_back(group.rows[at]);  // ascending
+      }
+    }
     std::sort(group.by_first.begin(), group.by_first.end());
-  }
-  to_digest_ = {};
-  first_blocks_ = {};
+    group.first_blocks = {};
+  });
 }
 
 const RowVerdict* SweepVerdicts::Await(int64_t row,
@@ -229,7 +221,7 @@ std::optional<ContentDigest> SweepVerdicts::WholeOf(int64_t row) {
   return whole;
 }
 
-bool SweepVerdicts::Walk(const Group& group, const std::string& sweep_path,
+bool SweepVerdicts::Walk(Group& group, const std::string& sweep_path,
                          std::vector<int64_t>& kept) {
   const std::vector<int64_t>& rows = group.rows;
   if (!group.digested) return true;
@@ -242,6 +234,7 @@ bool SweepVerdicts::Walk(const Group& group, const std::string& sweep_path,
   const std::optional<FileDigest> first =
       DigestFile(files_, yield_, sweep_path, DigestSpan::kFirstBlock);
   if (!first) return true;  // the comparisons will tell
+  ReadFirstBlocks(group);
   std::vector<int64_t> same_first;
   for (auto it = std::lower_bound(
            group.by_first.begin(), group.by_first.end(),

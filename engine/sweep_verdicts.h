@@ -105,8 +105,15 @@ class SweepVerdicts {
   struct Group {
     std::vector<int64_t> rows;  // ascending
     bool digested = false;      // a sweep row walks it and it has 2 rows +
-    // Of a digested group, by first-block digest, and the rows whose first
-    // block could not be read (candidates of every walk).
+    // The first blocks of a digested group are read when a worker first
+    // needs them, by every worker that needs them meanwhile, a row each
+    // in turn; then indexed once.
+    std::atomic<size_t> next_to_read{0};
+    std::atomic<size_t> read{0};
+    std::vector<std::optional<ContentDigest>> first_blocks;  // by position
+    std::once_flag indexing;
+    // Once indexed: by first-block digest, and the rows whose first block
+    // could not be read (candidates of every walk).
     std::vector<DigestRow> by_first;
     std::vector<int64_t> unreadable;
   };
@@ -128,12 +135,13 @@ class SweepVerdicts {
 
   void Work();
   void StopWorkers();
-  void DigestFirstBlocks();
-  void IndexFirstBlocks();
+  // Reads (with the other workers that need it) and indexes the first
+  // blocks of a digested group, unless that was done.
+  void ReadFirstBlocks(Group& group);
   RowVerdict Decide(int64_t row);
   // The rows of `group` the walk of the sweep file visits: the group's own
   // rows (`all`), or those left in `kept` by the digests.
-  bool Walk(const Group& group, const std::string& sweep_path,
+  bool Walk(Group& group, const std::string& sweep_path,
             std::vector<int64_t>& kept);
   std::optional<ContentDigest> WholeOf(int64_t row);
 
@@ -143,14 +151,6 @@ class SweepVerdicts {
   const int64_t sweep_rows_;
 
   std::unordered_map<std::string, Group> groups_;  // key: upper-case size
-
-  // The first pass: the first blocks of the digested groups' rows, in row
-  // order.
-  std::vector<std::pair<int64_t, Group*>> to_digest_;
-  std::vector<std::optional<ContentDigest>> first_blocks_;  // by position
-  std::atomic<size_t> next_digest_{0};
-  int digesters_left_;  // guarded by mutex_
-  bool indexed_ = false;  // guarded by mutex_
 
   std::mutex whole_mutex_;
   std::unordered_map<int64_t, std::optional<ContentDigest>> whole_;
