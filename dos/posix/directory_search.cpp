@@ -1,6 +1,8 @@
 #include "dos/posix/directory_search.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <optional>
@@ -26,6 +28,33 @@ std::string VolumeLabel(char drive) {
 }
 
 }  // namespace
+
+bool DirectorySearch::StatEntriesNow(
+    const std::string& folder, const FolderListing& checked,
+    const std::vector<const ListedEntry*>& entries,
+    std::vector<struct stat>& out) const {
+  out.clear();
+  if (entries.empty()) return true;
+  const bool drive_root = drives_.IsDriveRoot(folder);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC |
+                                          (drive_root ? 0 : O_NOFOLLOW));
+  if (fd < 0) return false;
+  struct stat now {};
+  bool same = fstat(fd, &now) == 0 && SameInode(now, checked.FolderStat());
+  out.reserve(entries.size());
+  for (size_t i = 0; same && i < entries.size(); ++i) {
+    const ListedEntry& e = *entries[i];
+    // Still the listed entry: the same inode, of the same kind (a mount
+    // over a folder entry shows as another device).
+    same = fstatat(fd, e.host_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+           SameInode(now, e.st) &&
+           (now.st_mode & S_IFMT) == (e.st.st_mode & S_IFMT);
+    out.push_back(now);
+  }
+  close(fd);
+  if (!same) out.clear();
+  return same;
+}
 
 std::error_code DirectorySearch::First(const std::string& pattern, int attr,
                                        SearchRec& rec) {
@@ -104,35 +133,47 @@ std::error_code DirectorySearch::CollectMatches(
     int64_t reads_before, const std::string& pattern, int attr,
     std::vector<SearchRec>& out) {
   std::vector<const ListedEntry*> candidates;
-  FolderView view;
+  std::vector<struct stat> stats_now;  // of the candidates, when taken here
+  FolderView fresh;
   if (HasWildcards(pattern)) {
+    const FolderListing* listed = &checked;
+    auto match = [&] {
+      candidates.clear();
+      for (const ListedEntry& e : listed->Entries()) {
+        if (MatchesDosPattern(e.dos_name, pattern)) candidates.push_back(&e);
+      }
+    };
+    match();
     // Sizes and attributes as they are now: a view read by this search's
-    // own walk has them, any other is read afresh.
-    if (checked.StatsAllRead() && checked.ReadNumber() > reads_before) {
-      view = cache_.KeptView(folder);
-    }
-    if (view.get() != &checked) {
-      view.reset();
-      const int err = cache_.Fresh(folder, drives_.IsDriveRoot(folder), view);
+    // own walk has them. Any other has the folder's names as they are now
+    // (the walk found it valid in this call), but no notice or stamp of the
+    // folder vouches for its entries' stats: those are taken again, and the
+    // folder is read afresh only when an entry is no longer the one listed.
+    const bool stats_read_by_walk =
+        checked.StatsAllRead() && checked.ReadNumber() > reads_before &&
+        cache_.KeptView(folder).get() == &checked;
+    if (!stats_read_by_walk &&
+        !StatEntriesNow(folder, checked, candidates, stats_now)) {
+      const int err = cache_.Fresh(folder, drives_.IsDriveRoot(folder), fresh);
       if (err != 0) return DosErrorOfErrno(err, false);
+      listed = fresh.get();
+      match();
     }
     if (left_out_observer_) {
-      for (const LeftOutName& left_out : view->LeftOut()) {
+      for (const LeftOutName& left_out : listed->LeftOut()) {
         left_out_observer_(LeftOutEntry{
             JoinHostPath(folder, left_out.host_name), left_out.cause});
       }
-    }
-    for (const ListedEntry& e : view->Entries()) {
-      if (MatchesDosPattern(e.dos_name, pattern)) candidates.push_back(&e);
     }
   } else if (const ListedEntry* e = checked.Find(pattern)) {
     candidates.push_back(e);
   }
   const uint8_t selective = faHidden | faSysFile | faDirectory;
   attributes_.FollowMounts(cache_.MountEpoch());
-  for (const ListedEntry* e : candidates) {
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    const ListedEntry* e = candidates[i];
     std::string host = JoinHostPath(folder, e->host_name);
-    struct stat st = e->st;
+    struct stat st = stats_now.empty() ? e->st : stats_now[i];
     if (!HasWildcards(pattern)) {  // attributes and size as they are now
       if (lstat(host.c_str(), &st) != 0 || !SameInode(st, e->st)) continue;
     }

@@ -7,10 +7,14 @@
 // Besides the view's entries a search reports what DOS does: the volume
 // label at a drive's root, "." and ".." below it, and the NUL device of any
 // folder. Sizes and attributes are those of now: a search with wildcards
-// reads the folder afresh unless its own walk just did; one without looks at
-// its single entry again. A search with wildcards also tells an observer,
+// takes them from its own walk's read of the folder when there was one, else
+// stats the matching entries of the view again (the view's names are those
+// of now, its entries' stats need not be); one without looks at its single
+// entry again. A search with wildcards also tells an observer,
 // when one is set, of the folder's entries left out of its view.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <functional>
@@ -59,6 +63,13 @@ class DirectorySearch {
                                  int64_t reads_before,
                                  const std::string& pattern, int attr,
                                  std::vector<SearchRec>& out);
+
+  // The stats of now of `entries` of the view `checked` of `folder`, in
+  // their order; false (and `out` empty) when the folder or any of them is
+  // no longer the one listed, which takes a fresh read.
+  bool StatEntriesNow(const std::string& folder, const FolderListing& checked,
+                      const std::vector<const ListedEntry*>& entries,
+                      std::vector<struct stat>& out) const;
 
   const DosDrives& drives_;
   FolderListingCache& cache_;

@@ -4,14 +4,19 @@
 // longer names.
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
+#include <thread>
+#include <utility>
 
 #include "dos/dos_error.h"
 #include "dos/testing/temp_drives.h"
@@ -113,6 +118,76 @@ const Change kChanges[] = {
      }},
 };
 
+// Every entry a wildcard search finds, with its attributes and size.
+std::map<std::string, std::pair<int, int64_t>> SearchFound(
+    FileServices& files, const std::string& pattern) {
+  std::map<std::string, std::pair<int, int64_t>> found;
+  SearchRec rec;
+  for (int rc = files.FindFirst(pattern, faAnyFile, rec); rc == 0;
+       rc = files.FindNext(rec)) {
+    found[rec.name] = {rec.attr, rec.size};
+  }
+  files.FindClose(rec);
+  return found;
+}
+
+// What a search reports of a file, sizes and attributes, is as of the
+// search, however recently the folder was read, and through whichever name
+// another program changed the file: a second hard link in a folder the
+// services never read tells the listed folder nothing (neither the write
+// nor the link itself makes a notice there), so no listing can vouch for
+// its entries' stats.
+TEST(FileServicesChangesTest, SearchShowsSizesAndAttributesOfNow) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& file)> apply;  // on a host name
+    std::pair<int, int64_t> expected;                    // attr, size
+  } cases[] = {
+      {"written longer",
+       [](const std::string& file) {
+         FILE* f = std::fopen(file.c_str(), "ab");
+         std::fputs("more", f);
+         std::fclose(f);
+       },
+       {0, 5}},
+      {"truncated",
+       [](const std::string& file) { ASSERT_EQ(truncate(file.c_str(), 0), 0); },
+       {0, 0}},
+      {"made read-only",
+       [](const std::string& file) { chmod(file.c_str(), 0444); },
+       {faReadOnly, 1}},
+      {"given the archive attribute",
+       [](const std::string& file) {
+         ASSERT_EQ(setxattr(file.c_str(), "user.DOSATTRIB", "0x20", 4, 0), 0);
+       },
+       {faArchive, 1}},
+  };
+  for (FolderValidation validation :
+       {FolderValidation::kChangeNotices, FolderValidation::kStamps}) {
+    for (const Case& c : cases) {
+      for (bool through_other_link : {false, true}) {
+        SCOPED_TRACE(std::string(c.what) +
+                     (through_other_link ? " through another link" : "") +
+                     (validation == FolderValidation::kStamps ? " (stamps)"
+                                                              : " (notices)"));
+        TempDrives drives("c");
+        const std::string file = drives.WriteFile('c', "f/a.txt", "a");
+        const std::string other = drives.MakeFolder('c', "g") + "/a.txt";
+        ASSERT_EQ(link(file.c_str(), other.c_str()), 0);
+        auto files = drives.MakeServices(validation);
+        // Read by a walk, then by a search, each a call of its own.
+        files->ChDir("c:\\f");
+        ASSERT_EQ(SearchFound(*files, "c:\\f\\*.*")["a.txt"],
+                  (std::pair<int, int64_t>{0, 1}));
+        c.apply(through_other_link ? other : file);
+        EXPECT_EQ(SearchFound(*files, "c:\\f\\*.*")["a.txt"], c.expected);
+        c.apply(through_other_link ? file : other);  // again, a call later
+        EXPECT_EQ(SearchFound(*files, "*.*")["a.txt"].first, c.expected.first);
+      }
+    }
+  }
+}
+
 TEST(FileServicesChangesTest, ChangesBehindTheBackShowAtOnce) {
   for (FolderValidation validation :
        {FolderValidation::kChangeNotices, FolderValidation::kStamps}) {
@@ -199,6 +274,38 @@ TEST(FileServicesChangesTest, ChangesRightAfterACheckedErasureShow) {
     EXPECT_FALSE(files->FileExists("c:\\sweep\\b.txt"));
     EXPECT_FALSE(files->FileExists("c:\\sweep\\a.txt"));
     EXPECT_TRUE(files->FileExists("c:\\ref\\a.txt"));
+  }
+}
+
+// A search that takes its names from a view found valid, and only its
+// entries' stats afresh, still leaves out a pseudo file system mounted over
+// a listed folder since: the folder's stamps do not move for a mount over an
+// entry, so that folder is read again.
+TEST(FileServicesChangesTest, PseudoMountOverASearchedFolderIsLeftOut) {
+  for (FolderValidation validation :
+       {FolderValidation::kChangeNotices, FolderValidation::kStamps}) {
+    SCOPED_TRACE(validation == FolderValidation::kStamps ? "stamps"
+                                                         : "notices");
+    TempDrives drives("c");
+    drives.WriteFile('c', "top/sub/a.txt", "a");
+    drives.WriteFile('c', "top/b.txt", "b");
+    // Past the tick of the last change, so that a view of top read now is
+    // kept by its stamps.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    auto files = drives.MakeServices(validation);
+    ASSERT_EQ(SearchFound(*files, "c:\\top\\*.*").count("sub"), 1u);
+    ASSERT_EQ(SearchFound(*files, "c:\\top\\*.*").count("sub"), 1u);
+    std::string sub = drives.HostPath('c', "top/sub");
+    if (mount("proc", sub.c_str(), "proc", 0, nullptr) != 0) {
+      GTEST_SKIP() << "cannot mount here";
+    }
+    struct Unmount {
+      std::string at;
+      ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{sub};
+    const auto found = SearchFound(*files, "c:\\top\\*.*");
+    EXPECT_EQ(found.count("sub"), 0u);
+    EXPECT_EQ(found.count("b.txt"), 1u);
   }
 }
 
