@@ -309,6 +309,34 @@ TEST(FileServicesChangesTest, PseudoMountOverASearchedFolderIsLeftOut) {
   }
 }
 
+// A pseudo file system mounted over a folder after its parent was listed:
+// no path reaches into it, a search of the parent or not.
+TEST(FileServicesChangesTest, PseudoMountOverAListedFolderIsNotReached) {
+  for (FolderValidation validation :
+       {FolderValidation::kChangeNotices, FolderValidation::kStamps}) {
+    SCOPED_TRACE(validation == FolderValidation::kStamps ? "stamps"
+                                                         : "notices");
+    TempDrives drives("c");
+    drives.WriteFile('c', "top/sub/a.txt", "a");
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    auto files = drives.MakeServices(validation);
+    ASSERT_TRUE(files->DirectoryExists("c:\\top\\sub"));
+    ASSERT_TRUE(files->FileExists("c:\\top\\sub\\a.txt"));
+    std::string sub = drives.HostPath('c', "top/sub");
+    if (mount("proc", sub.c_str(), "proc", 0, nullptr) != 0) {
+      GTEST_SKIP() << "cannot mount here";
+    }
+    struct Unmount {
+      std::string at;
+      ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{sub};
+    EXPECT_FALSE(files->DirectoryExists("c:\\top\\sub"));
+    EXPECT_FALSE(files->Identify("c:\\top\\sub\\self").has_value());
+    EXPECT_FALSE(files->Identify("c:\\top\\sub\\uptime").has_value());
+    EXPECT_THROW(files->OpenRead("c:\\top\\sub\\uptime"), IOError);
+  }
+}
+
 // A file system mounted over a folder the services have listed: paths below
 // it name the mounted files, never those now hidden under it.
 TEST(FileServicesChangesTest, MountOverAListedFolderShows) {

@@ -4,12 +4,14 @@
 #include "dos/view/folder_listing_cache.h"
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 
 #include "dos/view/change_stamps.h"
 #include "dos/view/folder_validation.h"
+#include "dos/view/pseudo_mounts.h"
 
 namespace dupereap {
 
@@ -170,6 +172,28 @@ int FolderListingCache::Fresh(const std::string& host_folder, bool follow_link,
   return ReadInto(host_folder, follow_link, nullptr, out);
 }
 
+namespace {
+
+// Whether `host_folder`, whose stat is `st`, is the mount point of a pseudo
+// file system. Asked at each read of a folder, however the path came to
+// it: a view of its parent made before the mount still lists it as a plain
+// folder (a mount moves none of the parent's stamps, makes no notice, and
+// the parent's entries read again look the same, the mount point keeping
+// the inode of the folder under it). The mount table is read only for a
+// folder on another device than its parent's.
+bool IsPseudoMountPoint(const std::string& host_folder, const struct stat& st) {
+  if (host_folder.empty() || host_folder == "/") return false;
+  const size_t slash = host_folder.find_last_of('/');
+  const std::string parent =
+      slash == 0 || slash == std::string::npos ? "/" : host_folder.substr(0, slash);
+  struct stat parent_st {};
+  if (lstat(parent.c_str(), &parent_st) != 0) return false;
+  if (parent_st.st_dev == st.st_dev) return false;
+  return PseudoMountPointsOfThisProcess().count(host_folder) != 0;
+}
+
+}  // namespace
+
 int FolderListingCache::ReadInto(const std::string& host_folder,
                                  bool follow_link, const FolderListing* earlier,
                                  std::shared_ptr<const FolderListing>& out) {
@@ -185,6 +209,7 @@ int FolderListingCache::ReadInto(const std::string& host_folder,
     }
   }
   if (err != 0) return err;
+  if (IsPseudoMountPoint(host_folder, listing->FolderStat())) return ENOENT;
   if (listings_.size() >= kMaxCachedFolders) ForgetAll(false);
   if (folders_of_watch_.size() > kMaxWatches) {
     // Watches of folders long left: all go, and the views kept by them.
