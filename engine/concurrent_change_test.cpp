@@ -102,7 +102,7 @@ TEST(ConcurrentChangeTest, ChangeDuringTheRunMakesItSkipTheFileNeverLoseIt) {
       {"sweep file written in place, same byte, between two blocks",
        FileOp::kBlockRead, kSweep, 2, false,
        [](auto&, auto& sweep) { WriteAt(sweep, 10, 'x'); }, false},
-      {"reference shortened between two blocks", FileOp::kEof, kRef, 2,
+      {"reference shortened between two blocks", FileOp::kBlockRead, kRef, 2,
        false,
        [](auto& ref, auto&) { ASSERT_EQ(truncate(ref.c_str(), kBlock), 0); },
        false},

@@ -24,8 +24,6 @@ struct HashState {
 
 std::optional<FileDigest> DigestFile(FileServices& files, Yielder& yielder,
                                      const std::string& path, DigestSpan span) {
-  const std::optional<FileIdentity> before = files.Identify(path);
-  if (!before) return std::nullopt;
   HashState hash;
   if (hash.state == nullptr || XXH3_128bits_reset(hash.state) != XXH_OK) {
     return std::nullopt;
@@ -40,10 +38,6 @@ std::optional<FileDigest> DigestFile(FileServices& files, Yielder& yielder,
     file.OpenRead(path);
     const FileIdentity opened = files.IdentifyOpen(file.handle());
     const int64_t size = opened.size;
-    if (!(opened == *before)) {
-      file.Close();
-      return std::nullopt;
-    }
     int64_t done = 0;
     while (done < size) {
       yielder.Yield();

@@ -37,9 +37,9 @@ struct FileDigest {
 
 // The digest of `span` of the file at `path`, read through the file services
 // in kCompareBlockSize blocks with one yield before each block read, as a
-// comparison reads. Nothing when the file cannot be identified, opened or
-// read, or when it is not, from its open to its last block read, the file
-// Identify() gave just before, unchanged: the caller then falls back to the
+// comparison reads. Nothing when the file cannot be opened or read, or when
+// it changed from its open to its last block read (the open itself refuses
+// a file that is not the one listed): the caller then falls back to the
 // comparison, which meets the same file and reports its error as it always
 // did. Raises only what a yield raises.
 std::optional<FileDigest> DigestFile(FileServices& files, Yielder& yielder,

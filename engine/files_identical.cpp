@@ -32,9 +32,10 @@ std::optional<ComparedPair> CompareOpenFiles(FileServices& files,
   const ComparedPair opened{files.IdentifyOpen(ref), files.IdentifyOpen(sweep)};
   if (seen != nullptr) *seen = opened;
   if (opened.sweep.size != opened.reference.size) return std::nullopt;
+  // Block by block up to the size both had at their open; a short read
+  // before it means a file shortened meanwhile.
   int64_t compared = 0;
-  for (;;) {
-    if (files.Eof(ref)) break;
+  while (compared < opened.reference.size) {
     yielder.Yield();
     const size_t n_ref = files.BlockRead(ref, ref_buffer, kCompareBlockSize);
     const size_t n_sweep =
@@ -42,13 +43,12 @@ std::optional<ComparedPair> CompareOpenFiles(FileServices& files,
     if (n_ref != n_sweep) return std::nullopt;
     if (std::memcmp(ref_buffer, sweep_buffer, n_ref) != 0) return std::nullopt;
     compared += static_cast<int64_t>(n_ref);
+    if (n_ref < kCompareBlockSize) break;
   }
-  // The reference's end alone proves nothing of the sweep file's (one of
-  // them shortened or grown meanwhile): both ends, after the bytes each had.
-  if (compared != opened.reference.size || !files.Eof(sweep)) {
-    return std::nullopt;
-  }
-  // A write in place keeps the size: the stamps tell it.
+  if (compared != opened.reference.size) return std::nullopt;
+  // Both ends, and no write in place: each file is, after its last block,
+  // what it was at its open (its size among the rest), so the bytes
+  // compared were all of each.
   if (!(files.IdentifyOpen(ref) == opened.reference) ||
       !(files.IdentifyOpen(sweep) == opened.sweep)) {
     return std::nullopt;

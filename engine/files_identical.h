@@ -22,8 +22,10 @@ constexpr size_t kCompareBlockSize = 32768;
 // pair "not the same", as different bytes would.
 //
 // Sizes are compared before any read; then one yield before each pair of
-// block reads, after the end test, so two empty files are compared without a
-// yield. The first difference ends it. Errors of the file services pass
+// block reads while fewer bytes than that size were compared, so two empty
+// files are compared without a yield. The first difference ends it. The
+// ends are proved by the sizes: all the bytes each had at its open were
+// read, and each still has that size after its last block. Errors of the file services pass
 // through after the buffers are released and the opened files closed.
 //
 // The pair's identities as proved, or nothing when the files differ. With
