@@ -44,6 +44,6 @@ bool WindowRunPorts::IsChecked(RunOption option) const {
   return false;
 }
 
-void WindowRunPorts::Yield() { vcl::Application->ProcessMessages(); }
+void WindowRunPorts::Yield() { vcl::Application->Yield(); }
 
 }  // namespace dupereap

@@ -1,7 +1,6 @@
 // The operations the sweep run needs of the window, supplied by Form1's
 // controls: Memo1 as the log, Gauge1 as the gauge, Button1 as the start/stop
-// button, the check boxes as options, and the application's
-// process-messages as the yield.
+// button, the check boxes as options, and the application's yield.
 #pragma once
 
 #include "engine/run_ports.h"

@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QMessageBox>
 #include <QPixmap>
+#include <algorithm>
 #include <filesystem>
 
 #include "text/cp932.h"
@@ -13,6 +14,7 @@
 #include "ui/vcl/form.h"
 #include "ui/vcl/main_icon.h"
 #include "ui/vcl/qt_text.h"
+#include "ui/vcl/screen_rate_drawing.h"
 
 namespace dupereap::vcl {
 
@@ -86,16 +88,53 @@ void TApplication::Terminate(int code) {
 }
 
 void TApplication::ProcessMessages() {
-  if (message_hook_ && !in_message_hook_) {
-    in_message_hook_ = true;
-    // The hook is a test's; what it throws is an error of the handler.
-    struct Reset {
-      bool& flag;
-      ~Reset() { flag = false; }
-    } reset{in_message_hook_};
-    message_hook_();
-  }
+  RunMessageHook();
   QApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// A run yields tens of thousands of times a second, and one pass over the
+// message queue costs more than the step of the run between two yields:
+// passing over it at every yield made the window's run many times slower
+// than the same run without a window. Qt cannot tell cheaply whether a
+// message waits (its dispatcher finds out only by polling), so the yield
+// goes by time instead: it processes the messages when a few milliseconds
+// have passed since it last did. A message waits at most that long plus one
+// step of the run (one block read, one candidate), below what a user can
+// notice; so a click on the stop button, a resize or a close is still
+// handled before anyone could tell the difference, while the idle yields in
+// between cost a clock reading.
+//
+// A pass that draws (the log's new lines, the gauge) costs a millisecond or
+// more, several when the X server is slow to take the picture, and that
+// cost comes with every frame however slowly the run goes. The wait after
+// a pass is therefore nine times what the pass took, so that the passes
+// take no more than about a tenth of the run's time; it never exceeds
+// kLongestYieldIntervalMs, so that a slow pass (a resize laying the window
+// out anew) does not make the window slow to answer.
+void TApplication::Yield() {
+  RunMessageHook();
+  if (since_yield_messages_.isValid() &&
+      !since_yield_messages_.hasExpired(yield_interval_ms_)) {
+    return;
+  }
+  QElapsedTimer pass;
+  pass.start();
+  QApplication::processEvents(QEventLoop::AllEvents);
+  yield_interval_ms_ =
+      std::clamp<qint64>(9 * pass.nsecsElapsed() / 1000000, kYieldIntervalMs,
+                         kLongestYieldIntervalMs);
+  since_yield_messages_.start();
+}
+
+void TApplication::RunMessageHook() {
+  if (!message_hook_ || in_message_hook_) return;
+  in_message_hook_ = true;
+  // The hook is a test's; what it throws is an error of the handler.
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{in_message_hook_};
+  message_hook_();
 }
 
 void TApplication::Dispatch(const TNotifyEvent& handler, TObject* sender) {
@@ -120,7 +159,11 @@ void TApplication::Guard(const std::function<void()>& handling) {
 }
 
 void TApplication::LeaveHandler() {
-  if (--handler_depth_ > 0 || back_in_loop_.empty()) return;
+  if (--handler_depth_ > 0) return;
+  // Back to the loop (or to the error box): the controls show their state
+  // now, not a frame later.
+  ScreenRateDrawing::DrawAllRequested();
+  if (back_in_loop_.empty()) return;
   auto actions = std::move(back_in_loop_);
   back_in_loop_.clear();
   for (auto& action : actions) action();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QIcon>
 #include <exception>
@@ -49,8 +50,16 @@ class TApplication {
   // loop until the main form closes; returns the exit code, 0.
   int Run();
 
-  // Processes every waiting message, then returns: the yield.
+  // Processes every waiting message, then returns.
   void ProcessMessages();
+  // The yield of a long piece of work (the run's, at every candidate and
+  // every compared block): runs the message hook, and processes every
+  // waiting message once some milliseconds have passed since a yield last
+  // did: kYieldIntervalMs, or more after a slow pass, never more than
+  // kLongestYieldIntervalMs (see Yield in application.cpp for why).
+  void Yield();
+  static constexpr int kYieldIntervalMs = 4;
+  static constexpr int kLongestYieldIntervalMs = 50;
 
   // Runs `handler` with `sender` as an event handler: an exception that
   // escapes it goes to the error box and the program goes on.
@@ -73,7 +82,7 @@ class TApplication {
       std::function<void(const std::string& title, const std::string& text)>;
   void SetErrorBoxHook(ErrorBoxHook hook) { error_box_hook_ = std::move(hook); }
   // Tests act at the yield: the hook runs at the start of every
-  // ProcessMessages (not again while it runs).
+  // ProcessMessages and every Yield (not again while it runs).
   void SetMessageHook(std::function<void()> hook) {
     message_hook_ = std::move(hook);
   }
@@ -83,6 +92,7 @@ class TApplication {
 
  private:
   void LeaveHandler();
+  void RunMessageHook();
 
   std::unique_ptr<QApplication> own_app_;
   std::string title_;
@@ -91,6 +101,10 @@ class TApplication {
   int handler_depth_ = 0;
   bool running_ = false;
   bool in_message_hook_ = false;
+  // Since the last yield that processed the messages; invalid before one.
+  QElapsedTimer since_yield_messages_;
+  // How long the yields wait from there.
+  qint64 yield_interval_ms_ = kYieldIntervalMs;
   std::vector<std::function<void()>> back_in_loop_;
   ErrorBoxHook error_box_hook_;
   std::function<void()> message_hook_;

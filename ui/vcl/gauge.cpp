@@ -42,18 +42,28 @@ class GaugeWidget : public QWidget {
 
 }  // namespace
 
-TGauge::TGauge(TWinControl* parent) : TControl(parent, new GaugeWidget(this)) {}
+TGauge::TGauge(TWinControl* parent)
+    : TControl(parent, new GaugeWidget(this)),
+      drawing_([this] {
+        if (QWidget* widget = Widget()) widget->update();
+      }) {}
 
 void TGauge::SetMaxValue(int64_t value) {
   if (value == max_) return;
+  const int64_t before = PercentDone();
   max_ = value;
-  Widget()->update();
+  Changed(before);
 }
 
 void TGauge::SetProgress(int64_t value) {
   if (value == progress_ || value < min_ || value > max_) return;
+  const int64_t before = PercentDone();
   progress_ = value;
-  Widget()->update();
+  Changed(before);
+}
+
+void TGauge::Changed(int64_t percent_before) {
+  if (PercentDone() != percent_before) drawing_.Request();
 }
 
 int64_t TGauge::PercentDone() const {

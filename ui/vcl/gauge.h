@@ -1,6 +1,8 @@
 // The progress gauge: a horizontal bar in the fore colour (blue) on the
 // button-face colour, filled in proportion to the progress, with the whole
-// percentage written on it.
+// percentage written on it. Its values are exact at once; the bar is drawn
+// again at most at screen rate, and only when the percentage it shows
+// changes.
 #pragma once
 
 #include <QColor>
@@ -8,6 +10,7 @@
 #include <cstdint>
 
 #include "ui/vcl/controls.h"
+#include "ui/vcl/screen_rate_drawing.h"
 
 namespace dupereap::vcl {
 
@@ -33,6 +36,11 @@ class TGauge : public TControl {
   QColor ForeColor() const { return Qt::blue; }
 
  private:
+  // Asks for a drawing when the percentage shown is no longer `before`:
+  // bar and text depend on nothing else.
+  void Changed(int64_t percent_before);
+
+  ScreenRateDrawing drawing_;
   int64_t min_ = 0;
   int64_t max_ = 100;
   int64_t progress_ = 0;

@@ -1,5 +1,6 @@
 #include "ui/vcl/memo.h"
 
+#include <QEvent>
 #include <QFontInfo>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -12,10 +13,30 @@
 namespace dupereap::vcl {
 
 namespace {
+
 constexpr size_t kLineBreakBytes = 2;  // CR LF
+
+// The user's input, by which the pane's text is selected, copied, scrolled
+// or paged through.
+bool IsUserInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+      return true;
+    default:
+      return false;
+  }
 }
 
-TMemo::TMemo(TWinControl* parent) : TWinControl(parent, new QPlainTextEdit) {
+}  // namespace
+
+TMemo::TMemo(TWinControl* parent)
+    : TWinControl(parent, new QPlainTextEdit), drawing_([this] { Flush(); }) {
   SetTabStop(true);
   QPlainTextEdit* edit = Edit();
   edit->setReadOnly(true);
@@ -26,15 +47,50 @@ TMemo::TMemo(TWinControl* parent) : TWinControl(parent, new QPlainTextEdit) {
   edit->setTextInteractionFlags(Qt::TextSelectableByMouse |
                                 Qt::TextSelectableByKeyboard);
   edit->setFocusPolicy(Qt::StrongFocus);
+  // Whatever the user does in the pane acts on the whole log: the lines
+  // still waiting for the next frame go in first.
+  for (QObject* part : {static_cast<QObject*>(edit),
+                        static_cast<QObject*>(edit->viewport()),
+                        static_cast<QObject*>(edit->verticalScrollBar())}) {
+    Hook(part, [this](QEvent* event) {
+      if (IsUserInput(event->type())) Flush();
+      return false;
+    });
+  }
 }
 
 std::string TMemo::Line(int64_t index) const {
   if (index < 0 || index >= line_count_) return {};
+  Flush();
   return FromQt(
       Edit()->document()->findBlockByNumber(static_cast<int>(index)).text());
 }
 
+void TMemo::Flush() const {
+  drawing_.Cancel();
+  if (waiting_.isEmpty() || Edit() == nullptr) return;
+  // appendPlainText adds the first line break itself when the document
+  // holds a character, and keeps the view at the bottom when it was there,
+  // as the appends one by one did.
+  QString text = std::move(waiting_);
+  waiting_.clear();
+  if (!Edit()->document()->isEmpty()) text.remove(0, 1);
+  // A batch of many lines is drawn anew as a whole (the edit repaints the
+  // whole view after it). With the view's drawing held while the lines go
+  // in, keeping the view at the bottom just moves its top; drawing on,
+  // the edit would first lay out every line between the old top and the
+  // new one to scroll the old picture, which the repaint then covers.
+  QWidget* view = Edit()->viewport();
+  const bool drawing = view->updatesEnabled();
+  view->setUpdatesEnabled(false);
+  Edit()->appendPlainText(text);
+  view->setUpdatesEnabled(drawing);
+}
+
 void TMemo::Clear() {
+  drawing_.Cancel();
+  waiting_.clear();
+  empty_document_ = true;
   Edit()->clear();
   bytes_ = 0;
   line_count_ = 0;
@@ -46,7 +102,15 @@ void TMemo::PlainAppend(const std::string& line) {
   if (bytes_ > capacity_ || needed > capacity_ - bytes_) {
     throw Error(Sjis("行を挿入できません"));
   }
-  Edit()->appendPlainText(ToQt(line));
+  // What appendPlainText(line) would add: a line break unless the document
+  // is empty, then the line (an empty line into an empty document adds
+  // nothing and leaves it empty). The break is a paragraph separator, not a
+  // line feed, which a line ending in a carriage return would swallow.
+  const QString text = ToQt(line);
+  if (!empty_document_) waiting_ += QChar(QChar::ParagraphSeparator);
+  waiting_ += text;
+  empty_document_ = empty_document_ && text.isEmpty();
+  drawing_.Request();
   bytes_ += needed;
   ++line_count_;
   OnChange(this);
@@ -74,8 +138,12 @@ int TMemo::FontHeight() const {
 int TMemo::ClientHeight() const { return Edit()->contentsRect().height(); }
 
 void TMemo::ShowVerticalScrollBar(bool shown) {
-  Edit()->setVerticalScrollBarPolicy(shown ? Qt::ScrollBarAlwaysOn
-                                           : Qt::ScrollBarAlwaysOff);
+  // The rule asks after every line; setting the policy lays the edit out
+  // again even when it does not change, so only a change is passed on.
+  const Qt::ScrollBarPolicy policy =
+      shown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+  if (Edit()->verticalScrollBarPolicy() == policy) return;
+  Edit()->setVerticalScrollBarPolicy(policy);
 }
 
 bool TMemo::VerticalScrollBarShown() const {
