@@ -1,6 +1,8 @@
 #include "engine/candidate_search.h"
 
 #include <algorithm>
+#include <limits>
+#include <stdexcept>
 
 #include "text/sjis_text.h"
 
@@ -36,21 +38,33 @@ void IndexedCandidateSearch::Learn(const FileInventory& reference) {
   rows_by_path_hash_.clear();
   walk_ = nullptr;
   const int64_t rows = reference.RowCount();
+  if (rows > int64_t{std::numeric_limits<Row>::max()}) {
+    throw std::length_error("IndexedCandidateSearch: too many rows");
+  }
   rows_by_path_hash_.reserve(static_cast<size_t>(rows));
   // Every row, the empty last one included, as a find first would see them.
   for (int64_t row = 0; row < rows; ++row) {
     rows_by_size_[UpperCase(reference.Cell(FileInventory::kSizeColumn, row))]
-        .push_back(row);
+        .push_back(static_cast<Row>(row));
     rows_by_path_hash_.emplace_back(
-        PathHash(UpperCase(reference.Cell(FileInventory::kPathColumn, row))),
-        row);
+        PathHash(reference.Cell(FileInventory::kPathColumn, row)),
+        static_cast<Row>(row));
   }
+  // Most groups hold a file or two: no room over from their growth.
+  for (auto& group : rows_by_size_) group.second.shrink_to_fit();
   std::sort(rows_by_path_hash_.begin(), rows_by_path_hash_.end());
   last_ = rows - 1;
 }
 
-uint64_t IndexedCandidateSearch::PathHash(const std::string& upper_path) {
-  return std::hash<std::string>()(upper_path);
+uint32_t IndexedCandidateSearch::PathHash(const std::string& path) {
+  // FNV-1a, its halves mixed into 32 bits: paths of one hash are all
+  // compared, and among a million paths few share one.
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : path) {
+    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+    h = (h ^ c) * 1099511628211ull;
+  }
+  return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
 bool IndexedCandidateSearch::Start(const std::string& size_text) {
@@ -66,7 +80,9 @@ int64_t IndexedCandidateSearch::Next() {
   if (walk_ == nullptr) return -1;
   // Found afresh from the last row given, so that a change of the group
   // during the walk can neither skip a row nor give one twice.
-  auto it = std::upper_bound(walk_->begin(), walk_->end(), last_visited_);
+  auto it = std::upper_bound(
+      walk_->begin(), walk_->end(), last_visited_,
+      [](int64_t row, Row in_group) { return row < int64_t{in_group}; });
   if (it == walk_->end() || *it > last_) {
     walk_ = nullptr;
     return -1;
@@ -76,15 +92,14 @@ int64_t IndexedCandidateSearch::Next() {
 }
 
 int64_t IndexedCandidateSearch::FindPath(const std::string& path) const {
-  const std::string key = UpperCase(path);
-  const uint64_t hash = PathHash(key);
-  // Rows of one hash come in row order: the first whose path is the key.
+  const uint32_t hash = PathHash(path);
+  // Rows of one hash come in row order: the first whose path is the path.
   for (auto it = std::lower_bound(rows_by_path_hash_.begin(),
                                   rows_by_path_hash_.end(),
-                                  std::pair<uint64_t, int64_t>(hash, -1));
+                                  std::pair<uint32_t, Row>(hash, 0));
        it != rows_by_path_hash_.end() && it->first == hash; ++it) {
-    if (UpperCase(reference_->Cell(FileInventory::kPathColumn, it->second)) ==
-        key) {
+    if (EqualIgnoringCase(
+            reference_->Cell(FileInventory::kPathColumn, it->second), path)) {
       return it->second;
     }
   }
@@ -100,13 +115,14 @@ void IndexedCandidateSearch::SizeChanged(int64_t row,
   auto old_group = rows_by_size_.find(old_key);
   if (old_group != rows_by_size_.end()) {
     Rows& rows = old_group->second;
-    auto it = std::lower_bound(rows.begin(), rows.end(), row);
+    auto it = std::lower_bound(rows.begin(), rows.end(), static_cast<Row>(row));
     if (it != rows.end() && *it == row) rows.erase(it);
   }
   // A new group may rehash the map, which keeps every element where it is,
   // so `walk_` stays good.
   Rows& rows = rows_by_size_[new_key];
-  rows.insert(std::upper_bound(rows.begin(), rows.end(), row), row);
+  rows.insert(std::upper_bound(rows.begin(), rows.end(), static_cast<Row>(row)),
+              static_cast<Row>(row));
 }
 
 }  // namespace dupereap

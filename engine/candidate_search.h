@@ -83,15 +83,20 @@ class IndexedCandidateSearch : public CandidateSearch {
                    const std::string& new_text) override;
 
  private:
-  using Rows = std::vector<int64_t>;  // ascending
+  // Rows held in 32 bits (a table of more rows would not fit in memory
+  // anyway): the index is a few words a reference file, kept all run long.
+  using Row = uint32_t;
+  using Rows = std::vector<Row>;  // ascending
 
   std::unordered_map<std::string, Rows> rows_by_size_;  // key: upper case
-  static uint64_t PathHash(const std::string& upper_path);
+  // Hash of a path with every byte a..z read as A..Z, so that paths equal
+  // ignoring letter case hash alike without an upper-cased copy.
+  static uint32_t PathHash(const std::string& path);
 
   const FileInventory* reference_ = nullptr;
-  // (hash of the upper-cased path, row), sorted: the paths themselves are
-  // read from the inventory, not copied.
-  std::vector<std::pair<uint64_t, int64_t>> rows_by_path_hash_;
+  // (hash of the path, row), sorted: the paths themselves are read from the
+  // inventory, not copied.
+  std::vector<std::pair<uint32_t, Row>> rows_by_path_hash_;
   const Rows* walk_ = nullptr;
   int64_t last_visited_ = -1;
   int64_t last_ = -1;

@@ -25,19 +25,20 @@ void CheckColumn(int column) {
 FileInventory::FileInventory() { Reset(); }
 
 void FileInventory::Reset() {
-  // Assigning fresh vectors drops every cell of an earlier scan, so rows that
-  // later appends bring back start empty.
-  for (auto& column : cells_) column.assign(1, std::string());
+  // Clearing drops every cell of an earlier scan (and its room), so rows
+  // that later appends bring back start empty.
+  for (auto& column : cells_) {
+    column.Clear();
+    column.Append();
+  }
 }
 
-int64_t FileInventory::RowCount() const {
-  return static_cast<int64_t>(cells_[0].size());
-}
+int64_t FileInventory::RowCount() const { return cells_[0].size(); }
 
 const std::string& FileInventory::Cell(int column, int64_t row) const {
   CheckColumn(column);
   if (row < 0 || row >= RowCount()) return EmptyText();
-  return cells_[column][static_cast<size_t>(row)];
+  return cells_[column][row];
 }
 
 void FileInventory::SetCell(int column, int64_t row, const std::string& text) {
@@ -45,18 +46,18 @@ void FileInventory::SetCell(int column, int64_t row, const std::string& text) {
   if (row < 0 || row >= RowCount()) {
     throw std::out_of_range("FileInventory: row outside the table");
   }
-  cells_[column][static_cast<size_t>(row)] = text;
+  cells_[column][row] = text;
 }
 
 void FileInventory::AppendRow() {
-  for (auto& column : cells_) column.emplace_back();
+  for (auto& column : cells_) column.Append();
 }
 
 int64_t FileInventory::FindFirst(int column, const std::string& text) const {
   CheckColumn(column);
-  const auto& cells = cells_[column];
-  for (size_t row = 0; row < cells.size(); ++row) {
-    if (EqualIgnoringCase(cells[row], text)) return static_cast<int64_t>(row);
+  const TextColumn& cells = cells_[column];
+  for (int64_t row = 0; row < cells.size(); ++row) {
+    if (EqualIgnoringCase(cells[row], text)) return row;
   }
   return -1;
 }

@@ -1,11 +1,24 @@
 // One side's list of files: a two-column table of text cells (column 0 the
 // full path, column 1 the size as decimal text), one file per row in the
 // order the scan met them, and one empty row after the last file.
+//
+// Threads: Cell() may be called from several threads at once, and
+// concurrently with SetCell(kSizeColumn, row, ...) from one other thread, as
+// long as no thread reads the very cell being written (the run's workers read
+// path cells and the size cells of other rows while the run overwrites a size
+// cell). Reset, AppendRow and SetCell of the path column happen only while no
+// other thread reads. A reference returned by Cell() stays valid until the
+// next Reset or AppendRow.
+//
+// Memory: both columns keep their cells in blocks (engine/text_column.h), so
+// a row costs its two strings (32 bytes each) and the heap copy of a path
+// longer than 15 bytes, with no room over from growth.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
+
+#include "engine/text_column.h"
 
 namespace dupereap {
 
@@ -30,7 +43,7 @@ class FileInventory {
   int64_t FindFirst(int column, const std::string& text) const;
 
  private:
-  std::vector<std::string> cells_[2];
+  TextColumn cells_[2];
 };
 
 }  // namespace dupereap

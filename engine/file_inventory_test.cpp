@@ -1,5 +1,10 @@
 #include "engine/file_inventory.h"
 
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace dupereap {
@@ -50,6 +55,75 @@ TEST(FileInventoryTest, FindFirstIgnoresLetterCaseAndSeesTheEmptyLastRow) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(inv.FindFirst(c.column, c.text), c.row);
   }
+}
+
+// Paths long enough to live on the heap, so that a cell that moved or was
+// freed under a reader shows.
+std::string PathOf(int i) {
+  return "c:\\some\\deeper\\folder\\F" + std::to_string(i) + ".BIN";
+}
+
+TEST(FileInventoryTest, ThousandsOfRowsKeepTheirCellsAndResetDropsThemAll) {
+  constexpr int kFiles = 5000;  // cells of several storage blocks
+  FileInventory inv;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    for (int i = 0; i < kFiles; ++i) Add(inv, PathOf(i), std::to_string(i));
+    ASSERT_EQ(inv.RowCount(), kFiles + 1);
+    for (int i = 0; i < kFiles; ++i) {
+      ASSERT_EQ(inv.Cell(0, i), PathOf(i));
+      ASSERT_EQ(inv.Cell(1, i), std::to_string(i));
+    }
+    EXPECT_EQ(inv.Cell(0, kFiles), "");
+    EXPECT_EQ(inv.FindFirst(0, PathOf(kFiles - 1)), kFiles - 1);
+    EXPECT_EQ(inv.FindFirst(1, ""), kFiles);
+    inv.Reset();
+    ASSERT_EQ(inv.RowCount(), 1);
+    for (int i = 0; i < kFiles; ++i) inv.AppendRow();
+    for (int64_t r = 0; r < inv.RowCount(); ++r) {
+      ASSERT_EQ(inv.Cell(0, r), "");
+      ASSERT_EQ(inv.Cell(1, r), "");
+    }
+    inv.Reset();
+  }
+}
+
+// The run's workers read path cells and other rows' size cells while the
+// run overwrites the size cell of a row it used.
+TEST(FileInventoryTest, ReadersSeeTheirCellsWhileASizeCellIsOverwritten) {
+  constexpr int kFiles = 3000;
+  constexpr int kWritten = 1500;  // the row whose size cell changes
+  FileInventory inv;
+  for (int i = 0; i < kFiles; ++i) Add(inv, PathOf(i), std::to_string(i));
+  const std::string& first_path = inv.Cell(0, 0);
+  const std::string& last_size = inv.Cell(1, kFiles - 1);
+  std::atomic<bool> writing{true};
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&, t] {
+      do {
+        for (int i = t; i < kFiles; i += 4) {
+          if (inv.Cell(0, i) != PathOf(i)) ++mismatches;
+          if (i != kWritten && inv.Cell(1, i) != std::to_string(i)) {
+            ++mismatches;
+          }
+        }
+      } while (writing.load());
+    });
+  }
+  for (int k = 0; k <= 2000; ++k) {
+    // Long and short texts by turns: on and off the heap.
+    inv.SetCell(1, kWritten,
+                k % 2 ? "a size text of some length " + std::to_string(k)
+                      : std::to_string(k));
+  }
+  writing.store(false);
+  for (std::thread& r : readers) r.join();
+  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_EQ(first_path, PathOf(0));
+  EXPECT_EQ(last_size, std::to_string(kFiles - 1));
+  EXPECT_EQ(inv.Cell(1, kWritten), "2000");
 }
 
 TEST(FileInventoryTest, CellsOutsideTheTableReadEmptyAndRefuseWrites) {

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "dos/dos_names.h"
 #include "dos/view/change_stamps.h"
@@ -54,23 +55,48 @@ const std::vector<ListedEntry>& FolderListing::Entries() const {
   return *remaining_;
 }
 
+void FolderListing::Body::IndexEntries() {
+  by_key.Build(entries.size(), [this](size_t i) -> std::string_view {
+    return entries[i].dos_name;
+  });
+  by_host_name.Build(entries.size(), [this](size_t i) -> std::string_view {
+    return entries[i].host_name;
+  });
+}
+
+size_t FolderListing::Body::IndexOfDosName(std::string_view dos_name) const {
+  return by_key.Find(dos_name, [this](size_t i) -> std::string_view {
+    return entries[i].dos_name;
+  });
+}
+
+size_t FolderListing::Body::IndexOfHostName(std::string_view host_name) const {
+  return by_host_name.Find(host_name, [this](size_t i) -> std::string_view {
+    return entries[i].host_name;
+  });
+}
+
 const ListedEntry* FolderListing::Find(std::string_view dos_name) const {
-  auto it = body_->by_key.find(NameKey(dos_name));
-  if (it == body_->by_key.end() || IsErased(it->second)) return nullptr;
-  return &body_->entries[it->second];
+  const size_t i = body_->IndexOfDosName(dos_name);
+  if (i == NameHashIndex<NameCase::kIgnored>::kNone || IsErased(i)) {
+    return nullptr;
+  }
+  return &body_->entries[i];
 }
 
 const ListedEntry* FolderListing::FindHost(std::string_view host_name) const {
-  auto it = body_->by_host_name.find(std::string(host_name));
-  if (it == body_->by_host_name.end() || IsErased(it->second)) return nullptr;
-  return &body_->entries[it->second];
+  const size_t i = body_->IndexOfHostName(host_name);
+  if (i == NameHashIndex<NameCase::kExact>::kNone || IsErased(i)) {
+    return nullptr;
+  }
+  return &body_->entries[i];
 }
 
 void FolderListing::MarkErased(std::string_view host_name) {
-  auto it = body_->by_host_name.find(std::string(host_name));
-  if (it == body_->by_host_name.end() || IsErased(it->second)) return;
+  const size_t i = body_->IndexOfHostName(host_name);
+  if (i == NameHashIndex<NameCase::kExact>::kNone || IsErased(i)) return;
   if (erased_.empty()) erased_.assign(body_->entries.size(), false);
-  erased_[it->second] = true;
+  erased_[i] = true;
   ++erased_count_;
   remaining_.reset();
 }
@@ -115,9 +141,9 @@ bool FolderListing::EarlierViewLessRemoved(const Body& before,
         continue;
       }
     }
-    auto listed = before.by_host_name.find(std::string(b_name));
-    if (listed == before.by_host_name.end() ||
-        before.entries[listed->second].st.st_ino != b.inode) {
+    const size_t listed = before.IndexOfHostName(b_name);
+    if (listed == NameHashIndex<NameCase::kExact>::kNone ||
+        before.entries[listed].st.st_ino != b.inode) {
       return false;
     }
     gone.emplace(b_name, true);
@@ -128,12 +154,7 @@ bool FolderListing::EarlierViewLessRemoved(const Body& before,
   for (const ListedEntry& e : before.entries) {
     if (gone.count(e.host_name) == 0) out.entries.push_back(e);
   }
-  out.by_key.reserve(out.entries.size());
-  out.by_host_name.reserve(out.entries.size());
-  for (size_t i = 0; i < out.entries.size(); ++i) {
-    out.by_key.emplace(NameKey(out.entries[i].dos_name), i);
-    out.by_host_name.emplace(out.entries[i].host_name, i);
-  }
+  out.IndexEntries();
   return true;
 }
 
@@ -172,9 +193,14 @@ int FolderListing::Read(const std::string& host_folder, bool follow_link,
       std::string_view name = d->d_name;
       if (name == "." || name == "..") continue;
       body->raw.push_back(
-          RawEntry{body->raw_names.size(), name.size(), d->d_ino, d->d_type});
+          RawEntry{d->d_ino, static_cast<uint32_t>(body->raw_names.size()),
+                   static_cast<uint16_t>(name.size()), d->d_type});
       body->raw_names += name;
     }
+  }
+  if (body->raw_names.size() > UINT32_MAX) {  // beyond RawEntry's offsets
+    close(fd);
+    return EOVERFLOW;
   }
   // The same names with the same inodes and types as in the earlier view:
   // the same host entries, so the same view (only entries' stamps may be
@@ -186,6 +212,9 @@ int FolderListing::Read(const std::string& host_folder, bool follow_link,
     out.info_.trusted = StampsSettledBefore(out.folder_st_, started);
     return 0;
   }
+  // Kept with the view from here on: no room left over from their growth.
+  body->raw.shrink_to_fit();
+  body->raw_names.shrink_to_fit();
   // Only entries of the earlier view gone (as after an erase): the rest is
   // the earlier view without them.
   if (earlier != nullptr &&
@@ -234,6 +263,7 @@ int FolderListing::Read(const std::string& host_folder, bool follow_link,
   close(fd);
 
   std::optional<std::set<std::string>> pseudo_mounts;
+  body->entries.reserve(found.size());  // nearly always all of them
   for (HostEntry& e : found) {
     if (key_count[NameKey(*e.dos_name)] > 1) {
       body->left_out.push_back(
@@ -264,10 +294,7 @@ int FolderListing::Read(const std::string& host_folder, bool follow_link,
             [](const LeftOutName& a, const LeftOutName& b) {
               return a.host_name < b.host_name;
             });
-  for (size_t i = 0; i < body->entries.size(); ++i) {
-    body->by_key.emplace(NameKey(body->entries[i].dos_name), i);
-    body->by_host_name.emplace(body->entries[i].host_name, i);
-  }
+  body->IndexEntries();
   out.body_ = std::move(body);
   out.info_.stats_all_read = stats_all_read;
   out.info_.trusted = StampsSettledBefore(out.folder_st_, started);

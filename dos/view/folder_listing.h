@@ -35,6 +35,7 @@
 
 #include "dos/file_services.h"
 #include "dos/view/folder_change_watch.h"
+#include "dos/view/name_hash_index.h"
 
 namespace dupereap {
 
@@ -121,21 +122,30 @@ class FolderListing {
 
  private:
   // One host entry as readdir gave it, for telling an unchanged folder.
+  // Packed to 16 bytes: the cache keeps the views of thousands of folders.
   struct RawEntry {
-    size_t name_offset;
-    size_t name_size;
     ino_t inode;
+    uint32_t name_offset;
+    uint16_t name_size;  // fits, as a dirent64's own length is 16 bits
     unsigned char type;
   };
-  // What a read found, shared by the views read from it unchanged.
+  // What a read found, shared by the views read from it unchanged. Every
+  // vector is as long as its content, with no room over from its growth.
   struct Body {
     std::vector<ListedEntry> entries;
-    std::unordered_map<std::string, size_t> by_key;
-    std::unordered_map<std::string, size_t> by_host_name;
+    NameHashIndex<NameCase::kIgnored> by_key;  // entries by DOS name
+    NameHashIndex<NameCase::kExact> by_host_name;
     std::vector<LeftOutName> left_out;
     // Every host entry but "." and "..", in readdir order.
     std::string raw_names;
     std::vector<RawEntry> raw;
+
+    // Builds by_key and by_host_name over the entries.
+    void IndexEntries();
+    // Index in `entries` of the DOS name (letter case ignored) or the host
+    // name, or NameHashIndex::kNone.
+    size_t IndexOfDosName(std::string_view dos_name) const;
+    size_t IndexOfHostName(std::string_view host_name) const;
   };
   static bool SameRawEntries(const Body& body, const std::string& names,
                              const std::vector<RawEntry>& raw);
