@@ -117,6 +117,7 @@ int FolderListingCache::Get(const std::string& host_folder, bool follow_link,
     // Found valid, or read, earlier in this same call: the call is
     // answered as of its start, and what it looks at is looked at once.
     if (call != 0 && kept.valid_in_call == call) {
+      kept.last_use = ++use_clock_;
       out = kept.listing;
       return 0;
     }
@@ -149,6 +150,7 @@ int FolderListingCache::Get(const std::string& host_folder, bool follow_link,
                   SameStamps(now, listed);
     if (valid) {
       kept.valid_in_call = call;
+      kept.last_use = ++use_clock_;
       out = kept.listing;
       return 0;
     }
@@ -210,7 +212,10 @@ int FolderListingCache::ReadInto(const std::string& host_folder,
   }
   if (err != 0) return err;
   if (IsPseudoMountPoint(host_folder, listing->FolderStat())) return ENOENT;
-  if (listings_.size() >= kMaxCachedFolders) ForgetAll(false);
+  // Too many views: those used least lately go, not all of them (the
+  // folders of the rows under way, on either side, are mostly used again
+  // at once).
+  if (listings_.size() >= kMaxCachedFolders) ForgetLeastUsed();
   if (folders_of_watch_.size() > kMaxWatches) {
     // Watches of folders long left: all go, and the views kept by them.
     ForgetAll(true);
@@ -221,8 +226,9 @@ int FolderListingCache::ReadInto(const std::string& host_folder,
   }
   ++generation_;
   listing->StampKeeping(watch >= 0, reads_);
-  listings_[host_folder] =
-      Kept{listing, watch, {}, call_depth_ > 0 ? call_serial_ : 0};
+  listings_[host_folder] = Kept{listing, watch, {},
+                                call_depth_ > 0 ? call_serial_ : 0,
+                                ++use_clock_};
   out = std::move(listing);
   return 0;
 }
@@ -238,6 +244,23 @@ void FolderListingCache::Forget(KeptMap::iterator it, bool as_earlier) {
     retired_[path] = std::move(it->second.listing);
   }
   listings_.erase(it);
+}
+
+void FolderListingCache::ForgetLeastUsed() {
+  std::vector<uint64_t> uses;
+  uses.reserve(listings_.size());
+  for (const auto& [path, kept] : listings_) uses.push_back(kept.last_use);
+  if (uses.empty()) return;
+  auto middle = uses.begin() + static_cast<std::ptrdiff_t>(uses.size() / 2);
+  std::nth_element(uses.begin(), middle, uses.end());
+  const uint64_t kept_from = *middle;
+  for (auto it = listings_.begin(); it != listings_.end();) {
+    if (it->second.last_use < kept_from) {
+      Forget(it++, false);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void FolderListingCache::ForgetAll(bool as_earlier) {

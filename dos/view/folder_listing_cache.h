@@ -134,6 +134,9 @@ class FolderListingCache {
     std::vector<std::pair<uint32_t, std::string>> own_erasures;
     // The call (call_serial_) that last found it valid or read it.
     uint64_t valid_in_call = 0;
+    // When it was last served or read (use_clock_), for the views to
+    // forget first when there are too many.
+    uint64_t last_use = 0;
   };
   using KeptMap = std::map<std::string, Kept>;
 
@@ -144,6 +147,8 @@ class FolderListingCache {
   // keeps it as the base of the next read when `as_earlier`.
   void Forget(KeptMap::iterator it, bool as_earlier);
   void ForgetAll(bool as_earlier);
+  // Forgets the least recently used half of the views.
+  void ForgetLeastUsed();
   void ForgetFolderAndBelow(const std::string& host_folder, bool as_earlier);
   void TakeNotice(const FolderChangeWatch::Notice& notice);
   // The view of `host_folder` goes on without `host_name`, awaiting the
@@ -163,6 +168,7 @@ class FolderListingCache {
   uint64_t mount_epoch_ = 0;
   int call_depth_ = 0;              // CallScopes open
   uint64_t call_serial_ = 0;        // the outermost CallScopes so far
+  uint64_t use_clock_ = 0;
   bool caught_up_in_call_ = false;  // this call took the notices in
 };
 
