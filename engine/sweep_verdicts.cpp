@@ -26,8 +26,11 @@ constexpr auto kIdleInterval = std::chrono::milliseconds(5);
 }  // namespace
 
 int DefaultJobs() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : static_cast<int>(std::min(cores, 256u));
+  // No workers unless asked for: on the trees measured (bench/RESULTS.md),
+  // the run's own thread, which erases and logs, is the bound, and workers
+  // that wait for the file services' lock and spread over more folders
+  // than the cache keeps made a real tree slower.
+  return 1;
 }
 
 bool SweepVerdicts::DigestRow::operator<(const DigestRow& other) const {

@@ -39,7 +39,7 @@
 
 namespace dupereap {
 
-// The number of jobs a run takes unless told: one per core of the machine.
+// The number of jobs a run takes unless told: 1, no workers.
 int DefaultJobs();
 
 // A worker's outcome for one candidate pair.

@@ -23,8 +23,8 @@ struct CliArguments {
   // entry the DOS view left out (verbose). The later of the two wins.
   bool quiet = false;
   bool verbose = false;
-  // How many threads work ahead of the run (1: none); the cores available
-  // unless given.
+  // How many threads work ahead of the run (1: none, the default); 0 when
+  // not given.
   int jobs = 0;
   std::string reference;              // host folder, as given
   std::string sweep;                  // host folder, as given

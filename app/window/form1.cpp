@@ -36,6 +36,8 @@ TForm1::TForm1(FileServices& files)
   run_ = std::make_unique<SweepRun>(SweepPorts{
       *ports_, *ports_, *ports_, *ports_, DirectoryListBox1, DirectoryListBox2,
       *ports_, files_, ReferenceInventory, SweepInventory});
+  // As the command-line tool's default.
+  run_->SetJobs(DefaultJobs());
   SetDesignedState();
 }
 

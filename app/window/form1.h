@@ -48,6 +48,9 @@ class TForm1 : public vcl::TForm {
 
   // True while a run is in progress.
   bool RunInProgress() const { return run_->InProgress(); }
+  // How many threads read and compare ahead of the runs (1, none, unless
+  // set).
+  void SetJobs(int jobs) { run_->SetJobs(jobs); }
 
   // The controls, containers before what they hold.
   vcl::TButton Button1;

@@ -79,6 +79,10 @@ TEST_F(RunTest, ClickDuringTheRunStopsIt) {
 // The reference file vanishes after the scan: the comparison's error ends
 // the run in the error box.
 TEST_F(RunTest, VanishedReferenceFileBreaksTheRunOffInTheErrorBox) {
+  // The file goes between the walk's first yield and its comparison, which
+  // a run without workers makes there (a worker may have compared the pair
+  // before: the erasure then refuses, and there is no error).
+  form->SetJobs(1);
   AtYield([&] { return LogHas(kSweepCount); },
           [&] { std::filesystem::remove(drives.HostPath('c', "REF/A.TXT")); });
   Click(form->Button1);
@@ -93,6 +97,7 @@ TEST_F(RunTest, VanishedReferenceFileBreaksTheRunOffInTheErrorBox) {
 // Broken off, the button still reads "中止" and stops; the click after that
 // starts a new run, which ends with "開始".
 TEST_F(RunTest, ClicksOnABrokenOffButton) {
+  form->SetJobs(1);  // broken off as above
   AtYield([&] { return LogHas(kSweepCount); },
           [&] { std::filesystem::remove(drives.HostPath('c', "REF/A.TXT")); });
   Click(form->Button1);
