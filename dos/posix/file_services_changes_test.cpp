@@ -280,8 +280,9 @@ TEST(FileServicesChangesTest, ChangesRightAfterACheckedErasureShow) {
 // A search that takes its names from a view found valid, and only its
 // entries' stats afresh, still leaves out a pseudo file system mounted over
 // a listed folder since: the folder's stamps do not move for a mount over an
-// entry, so that folder is read again.
-TEST(FileServicesChangesTest, PseudoMountOverASearchedFolderIsLeftOut) {
+// entry, so that folder is read again. Nor does any path reach into it: the
+// parent's view still lists it as a plain folder.
+TEST(FileServicesChangesTest, PseudoMountOverAListedFolderIsLeftOut) {
   for (FolderValidation validation :
        {FolderValidation::kChangeNotices, FolderValidation::kStamps}) {
     SCOPED_TRACE(validation == FolderValidation::kStamps ? "stamps"
@@ -295,32 +296,6 @@ TEST(FileServicesChangesTest, PseudoMountOverASearchedFolderIsLeftOut) {
     auto files = drives.MakeServices(validation);
     ASSERT_EQ(SearchFound(*files, "c:\\top\\*.*").count("sub"), 1u);
     ASSERT_EQ(SearchFound(*files, "c:\\top\\*.*").count("sub"), 1u);
-    std::string sub = drives.HostPath('c', "top/sub");
-    if (mount("proc", sub.c_str(), "proc", 0, nullptr) != 0) {
-      GTEST_SKIP() << "cannot mount here";
-    }
-    struct Unmount {
-      std::string at;
-      ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
-    } unmount{sub};
-    const auto found = SearchFound(*files, "c:\\top\\*.*");
-    EXPECT_EQ(found.count("sub"), 0u);
-    EXPECT_EQ(found.count("b.txt"), 1u);
-  }
-}
-
-// A pseudo file system mounted over a folder after its parent was listed:
-// no path reaches into it, a search of the parent or not.
-TEST(FileServicesChangesTest, PseudoMountOverAListedFolderIsNotReached) {
-  for (FolderValidation validation :
-       {FolderValidation::kChangeNotices, FolderValidation::kStamps}) {
-    SCOPED_TRACE(validation == FolderValidation::kStamps ? "stamps"
-                                                         : "notices");
-    TempDrives drives("c");
-    drives.WriteFile('c', "top/sub/a.txt", "a");
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    auto files = drives.MakeServices(validation);
-    ASSERT_TRUE(files->DirectoryExists("c:\\top\\sub"));
     ASSERT_TRUE(files->FileExists("c:\\top\\sub\\a.txt"));
     std::string sub = drives.HostPath('c', "top/sub");
     if (mount("proc", sub.c_str(), "proc", 0, nullptr) != 0) {
@@ -334,6 +309,9 @@ TEST(FileServicesChangesTest, PseudoMountOverAListedFolderIsNotReached) {
     EXPECT_FALSE(files->Identify("c:\\top\\sub\\self").has_value());
     EXPECT_FALSE(files->Identify("c:\\top\\sub\\uptime").has_value());
     EXPECT_THROW(files->OpenRead("c:\\top\\sub\\uptime"), IOError);
+    const auto found = SearchFound(*files, "c:\\top\\*.*");
+    EXPECT_EQ(found.count("sub"), 0u);
+    EXPECT_EQ(found.count("b.txt"), 1u);
   }
 }
 
