@@ -1,6 +1,7 @@
 #!/bin/bash
-# The speed goals' table: on each shape, dupereap-cli with its default jobs,
-# dupereap-cli --jobs 1 and jdupes, by turns, each on a fresh copy of the
+# The speed goals' table: on each shape, dupereap-cli with one worker per
+# core (--jobs $(nproc)), dupereap-cli --jobs 1 (the default) and jdupes, by
+# turns, each on a fresh copy of the
 # sweep folder; prints the median wall seconds and the largest peak memory
 # of each, and the ratio of dupereap's median to jdupes'.
 #   bench/compare_goals.sh BUILD_DIR ROUNDS [SHAPE...]
@@ -57,7 +58,7 @@ run_one() {
   sync
   local cmd
   case $tool in
-    dupereap) cmd=("$cli" -q "$ref" "$sweep") ;;
+    dupereap) cmd=("$cli" -q --jobs "$(nproc)" "$ref" "$sweep") ;;
     dupereap-j1) cmd=("$cli" -q --jobs 1 "$ref" "$sweep") ;;
     jdupes) cmd=(jdupes -q -r -I -O -d -N "$ref" "$sweep") ;;
   esac
