@@ -139,8 +139,9 @@ class SweepVerdicts {
   // blocks of a digested group, unless that was done.
   void ReadFirstBlocks(Group& group);
   RowVerdict Decide(int64_t row);
-  // The rows of `group` the walk of the sweep file visits: the group's own
-  // rows (`all`), or those left in `kept` by the digests.
+  // The rows of `group` the walk of the sweep file visits: true when they
+  // are the group's own rows, false when they are `kept`, what the digests
+  // left of them.
   bool Walk(Group& group, const std::string& sweep_path,
             std::vector<int64_t>& kept);
   std::optional<ContentDigest> WholeOf(int64_t row);
@@ -156,7 +157,7 @@ class SweepVerdicts {
   std::unordered_map<int64_t, std::optional<ContentDigest>> whole_;
 
   std::mutex mutex_;
-  std::condition_variable ready_;  // a verdict is in, or the index
+  std::condition_variable ready_;  // a verdict is in
   std::condition_variable room_;   // the run released rows
   std::vector<Slot> slots_;
   int64_t next_row_ = 0;   // guarded by mutex_
