@@ -9,7 +9,7 @@ set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
 # Layer of a file: the longest of these folders that holds it.
-layers=(text dos dos/view dos/posix dos/testing folders engine engine/testing
+layers=(text dos dos/view dos/posix dos/win32 dos/testing folders engine engine/testing
         ui/vcl ui/vcl/testing app/cli app/window bench fuzz packaging)
 
 # What each layer may include, itself included.
@@ -18,14 +18,15 @@ uses[text]="text"
 uses[dos]="${uses[text]} dos"
 uses[dos/view]="${uses[dos]} dos/view"
 uses[dos/posix]="${uses[dos/view]} dos/posix"
-uses[dos/testing]="${uses[dos/posix]} dos/testing"
+uses[dos/win32]="${uses[dos]} dos/win32"
+uses[dos/testing]="${uses[dos/posix]} dos/win32 dos/testing"
 uses[folders]="${uses[dos]} folders"
 uses[engine]="${uses[folders]} engine"
-uses[engine/testing]="${uses[engine]} dos/view dos/posix dos/testing engine/testing"
+uses[engine/testing]="${uses[engine]} dos/view dos/posix dos/win32 dos/testing engine/testing"
 uses[ui/vcl]="${uses[folders]} ui/vcl"
 uses[ui/vcl/testing]="${uses[ui/vcl]} ui/vcl/testing"
-uses[app/cli]="${uses[engine]} dos/view dos/posix app/cli"
-uses[app/window]="${uses[engine]} ui/vcl dos/view dos/posix app/window"
+uses[app/cli]="${uses[engine]} dos/view dos/posix dos/win32 app/cli"
+uses[app/window]="${uses[engine]} ui/vcl dos/view dos/posix dos/win32 app/window"
 uses[bench]="${uses[engine/testing]} bench"
 uses[fuzz]="${uses[dos/posix]} fuzz"
 uses[packaging]="${uses[ui/vcl]}"
@@ -35,6 +36,7 @@ uses[packaging]="${uses[ui/vcl]}"
 declare -A test_uses
 test_uses[dos/view]="dos/posix dos/testing"
 test_uses[dos/posix]="dos/testing"
+test_uses[dos/win32]="dos/testing"
 test_uses[folders]="dos/view dos/posix dos/testing"
 test_uses[engine]="${uses[engine/testing]}"
 test_uses[ui/vcl]="ui/vcl/testing"
@@ -45,12 +47,19 @@ qt='<Q[A-Za-z]*>'
 posix='<(unistd|fcntl|dirent|iconv|pthread|poll|termios)\.h>|<(sys|linux|asm)/'
 declare -A forbidden
 # app/cli may use Qt Core (its trash); the build gives it no other Qt.
-for l in text dos dos/view dos/posix dos/testing folders engine engine/testing \
+for l in text dos dos/view dos/posix dos/win32 dos/testing folders engine engine/testing \
          bench fuzz; do
   forbidden[$l]=$qt
 done
 forbidden[engine]="$qt|$posix"
 forbidden[folders]="$qt|$posix"
+# The Win32 layer uses the Windows API, never POSIX; POSIX layers never it.
+win32='<(windows|winioctl|shellapi|io)\.h>'
+forbidden[dos/win32]="$qt|$posix"
+forbidden[dos/posix]="$qt|$win32"
+forbidden[dos/view]="$qt|$win32"
+forbidden[engine]="$qt|$posix|$win32"
+forbidden[folders]="$qt|$posix|$win32"
 
 layer_of() {
   local f=$1 best=""

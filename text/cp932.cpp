@@ -1,69 +1,13 @@
 #include "text/cp932.h"
 
-#include <iconv.h>
+#include "text/cp932_conversion.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <vector>
 
 namespace dupereap {
 
 namespace {
-
-// A conversion descriptor opened once per thread and direction and kept:
-// iconv loads its tables at the first open, which can fail later (no file
-// descriptor left), and an error message must still be made then.
-iconv_t Descriptor(const char* to, const char* from) {
-  struct Cached {
-    const char* to;
-    const char* from;
-    iconv_t cd;
-  };
-  // Closes the thread's descriptors when the thread ends.
-  struct Cache {
-    std::vector<Cached> entries;
-    ~Cache() {
-      for (const Cached& c : entries) iconv_close(c.cd);
-    }
-  };
-  thread_local Cache cache;
-  for (const Cached& c : cache.entries) {
-    if (std::strcmp(c.to, to) == 0 && std::strcmp(c.from, from) == 0) {
-      return c.cd;
-    }
-  }
-  iconv_t cd = iconv_open(to, from);
-  if (cd != reinterpret_cast<iconv_t>(-1))
-    cache.entries.push_back({to, from, cd});
-  return cd;
-}
-
-// One strict conversion with glibc's iconv; nothing on any failure.
-std::optional<std::string> Convert(const char* to, const char* from,
-                                   std::string_view in) {
-  iconv_t cd = Descriptor(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // initial shift state
-  std::string out;
-  out.resize(in.size() * 4 + 16);
-  char* in_ptr = const_cast<char*>(in.data());
-  size_t in_left = in.size();
-  char* out_ptr = out.data();
-  size_t out_left = out.size();
-  size_t rc = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
-  bool ok = rc != static_cast<size_t>(-1) && in_left == 0;
-  // iconv counts irreversible conversions in rc; a strict round trip is
-  // checked by the callers, so only hard failures matter here.
-  if (ok) {
-    size_t flush = iconv(cd, nullptr, nullptr, &out_ptr, &out_left);
-    ok = flush != static_cast<size_t>(-1);
-  }
-  if (!ok) return std::nullopt;
-  out.resize(out.size() - out_left);
-  return out;
-}
 
 // ASCII is the same bytes in CP932 and UTF-8, both ways (0x5C is the
 // backslash and 0x7E the tilde in CP932), and most names are ASCII alone.
@@ -80,9 +24,9 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
   if (IsAscii(utf8) && utf8.find('\0') == std::string_view::npos) {
     return std::string(utf8);
   }
-  auto cp932 = Convert("CP932", "UTF-8", utf8);
+  auto cp932 = ConvertUtf8ToCp932(utf8);
   if (!cp932) return std::nullopt;
-  auto back = Convert("UTF-8", "CP932", *cp932);
+  auto back = ConvertCp932ToUtf8(*cp932);
   if (!back || *back != utf8) return std::nullopt;
   return cp932;
 }
@@ -91,9 +35,9 @@ std::optional<std::string> Cp932ToUtf8(std::string_view cp932) {
   if (IsAscii(cp932) && cp932.find('\0') == std::string_view::npos) {
     return std::string(cp932);
   }
-  auto utf8 = Convert("UTF-8", "CP932", cp932);
+  auto utf8 = ConvertCp932ToUtf8(cp932);
   if (!utf8) return std::nullopt;
-  auto back = Convert("CP932", "UTF-8", *utf8);
+  auto back = ConvertUtf8ToCp932(*utf8);
   if (!back || *back != cp932) return std::nullopt;
   return utf8;
 }
@@ -110,7 +54,7 @@ std::string Sjis(std::string_view utf8_literal) {
 
 std::string ToUtf8ForDisplay(std::string_view cp932) {
   if (IsAscii(cp932)) return std::string(cp932);
-  if (auto whole = Convert("UTF-8", "CP932", cp932)) return *whole;
+  if (auto whole = ConvertCp932ToUtf8(cp932)) return *whole;
   // Convert character by character; what does not convert becomes U+FFFD.
   std::string out;
   size_t i = 0;
@@ -120,7 +64,7 @@ std::string ToUtf8ForDisplay(std::string_view cp932) {
                          i + 1 < cp932.size()
                      ? 2
                      : 1;
-    if (auto one = Convert("UTF-8", "CP932", cp932.substr(i, len))) {
+    if (auto one = ConvertCp932ToUtf8(cp932.substr(i, len))) {
       out += *one;
     } else {
       out += "\xEF\xBF\xBD";
@@ -130,11 +74,7 @@ std::string ToUtf8ForDisplay(std::string_view cp932) {
   return out;
 }
 
-bool OpenCp932Conversions() {
-  const iconv_t failed = reinterpret_cast<iconv_t>(-1);
-  return Descriptor("UTF-8", "CP932") != failed &&
-         Descriptor("CP932", "UTF-8") != failed;
-}
+bool OpenCp932Conversions() { return OpenCp932ConversionTables(); }
 
 namespace {
 

@@ -1,10 +1,15 @@
 #include "app/cli/console_ports.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <iterator>
 #include <string_view>
 #include <utility>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "text/cp932.h"
 #include "dos/dos_error.h"
@@ -13,9 +18,24 @@ namespace dupereap::cli {
 
 namespace {
 
-volatile std::sig_atomic_t interrupt_pending = 0;
+// Set by the handler (a signal handler, or on Windows the console's own
+// thread): a lock-free atomic serves both.
+std::atomic<bool> interrupt_pending{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void OnInterrupt(int) { interrupt_pending = 1; }
+#ifdef _WIN32
+std::atomic<int> interrupts_seen{0};
+
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  // The second Ctrl-C takes the default way: the program ends at once.
+  if (interrupts_seen.fetch_add(1) > 0) return FALSE;
+  interrupt_pending = true;
+  return TRUE;
+}
+#else
+extern "C" void OnInterrupt(int) { interrupt_pending = true; }
+#endif
 
 std::string Utf8Line(const std::string& sjis) {
   if (auto utf8 = Cp932ToUtf8(sjis)) return *utf8;
@@ -264,6 +284,11 @@ bool FixedOptions::IsChecked(RunOption option) const {
   return false;
 }
 
+#ifdef _WIN32
+void InstallInterruptHandler() {
+  SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+#else
 void InstallInterruptHandler() {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
@@ -272,12 +297,9 @@ void InstallInterruptHandler() {
   action.sa_flags = SA_RESTART | SA_RESETHAND;
   sigaction(SIGINT, &action, nullptr);
 }
+#endif
 
-bool TakeInterrupt() {
-  if (!interrupt_pending) return false;
-  interrupt_pending = 0;
-  return true;
-}
+bool TakeInterrupt() { return interrupt_pending.exchange(false); }
 
 void InterruptYielder::ShowListing(ProgressLineGauge& gauge,
                                    const FileInventory& reference,

@@ -1,8 +1,5 @@
 // dupereap-cli: one sweep run, exactly as the window would run it, with its
 // log on standard output.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -13,18 +10,15 @@
 #include <string>
 #include <vector>
 
-#include <csignal>
-
 #include "app/cli/cli_arguments.h"
 #include "app/cli/console_ports.h"
-#include "app/cli/trash_wastebasket.h"
+#include "app/cli/host_system.h"
 #include "engine/file_inventory.h"
 #include "engine/sweep_run.h"
 #include "text/cp932.h"
 #include "dos/dos_error.h"
 #include "dos/preview_file_services.h"
 #include "folders/folder_view.h"
-#include "dos/posix/posix_file_services.h"
 
 namespace dupereap::cli {
 namespace {
@@ -39,7 +33,7 @@ constexpr int kStopped = 130;
 void OutputLost(int error_number, const char* outcome) {
   std::fprintf(stderr,
                "dupereap-cli: standard output cannot be written (%s): %s\n",
-               std::strerror(error_number), outcome);
+               ErrorText(error_number).c_str(), outcome);
 }
 
 int Misuse(const std::string& message) {
@@ -54,17 +48,8 @@ int Misuse(const std::string& message) {
 bool ShowFolder(FileServices& files, FolderListModel& view,
                 const std::string& what, const std::string& given,
                 std::string& error) {
-  char resolved[PATH_MAX];
-  struct stat st {};
-  if (realpath(given.c_str(), resolved) == nullptr ||
-      stat(resolved, &st) != 0) {
-    error = what + " folder does not exist: " + given;
-    return false;
-  }
-  if (!S_ISDIR(st.st_mode)) {
-    error = what + " is not a folder: " + given;
-    return false;
-  }
+  std::string resolved;
+  if (!ResolveHostFolder(what, given, resolved, error)) return false;
   try {
     // Raises when a folder on the way cannot be read (too many open files,
     // access refused): that cause is the one to tell, not a name left out.
@@ -85,12 +70,15 @@ bool ShowFolder(FileServices& files, FolderListModel& view,
 }
 
 int Run(const CliArguments& args) {
-  std::unique_ptr<FileServices> disk =
-      MakePosixFileServices(DefaultDriveTable());
+  std::unique_ptr<FileServices> disk = MakeSystemFileServices();
   // On the real services, beneath a preview: a dry run changes nothing
   // either way, and prints the log a trashing run would.
-  TrashWastebasket basket;
-  if (args.trash) disk->SetWastebasket(&basket);
+  std::unique_ptr<Wastebasket> basket;
+  if (args.trash) {
+    basket = MakeSystemTrash();
+    if (!basket) return Misuse("--trash is not available on this system");
+    disk->SetWastebasket(basket.get());
+  }
   // A dry run sees the disk through the preview, the folder views as much
   // as the run: each must see what the others would have changed.
   std::unique_ptr<FileServices> preview;
@@ -105,8 +93,8 @@ int Run(const CliArguments& args) {
   }
 
   StreamLog log(stdout);
-  ProgressLineGauge gauge(stderr, isatty(STDERR_FILENO) != 0);
-  if (isatty(STDOUT_FILENO)) log.SetBeforeWrite([&gauge] { gauge.Clear(); });
+  ProgressLineGauge gauge(stderr, IsTerminal(stderr));
+  if (IsTerminal(stdout)) log.SetBeforeWrite([&gauge] { gauge.Clear(); });
   CliButton button;
   FixedOptions options(args);
   SweepRun* run_ptr = nullptr;
@@ -151,7 +139,7 @@ int Run(const CliArguments& args) {
 
   // A closed pipe is a failed write, not the end of the program: the run
   // stops before its next erasure and says why.
-  std::signal(SIGPIPE, SIG_IGN);
+  PrepareConsole();
   InstallInterruptHandler();
   try {
     run.Run();
@@ -188,7 +176,7 @@ int Run(const CliArguments& args) {
 
 int main(int argc, char** argv) {
   using namespace dupereap::cli;
-  std::vector<std::string> raw(argv + 1, argv + argc);
+  std::vector<std::string> raw = CommandLineArguments(argc, argv);
   std::string error;
   std::optional<CliArguments> args = ParseCliArguments(raw, error);
   if (!args) return Misuse(error);
@@ -203,7 +191,7 @@ int main(int argc, char** argv) {
   if (!dupereap::OpenCp932Conversions()) {
     std::fprintf(stderr, "dupereap-cli: the CP932 conversion cannot be "
                          "loaded (iconv): %s\n",
-                 std::strerror(errno));
+                 ErrorText(errno).c_str());
     return kBrokenOff;
   }
   try {

@@ -1,0 +1,41 @@
+// What the tool needs of the system it runs on, beyond the DOS file
+// services' contract: its arguments, the folders it is given, its console,
+// its file services and its trash. One implementation per system
+// (host_system_posix.cpp, host_system_win32.cpp).
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dos/file_services.h"
+
+namespace dupereap::cli {
+
+// The command line's arguments after the program's name, in UTF-8.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+// The absolute host path of the folder `given` names. False, with `error`
+// set ("REFERENCE folder does not exist: …", "… is not a folder: …"), when
+// it names no folder.
+bool ResolveHostFolder(const std::string& what, const std::string& given,
+                       std::string& resolved, std::string& error);
+
+// The file services on the system's own drives.
+std::unique_ptr<FileServices> MakeSystemFileServices();
+
+// The trash of --trash, or null where this system has none the tool can use.
+std::unique_ptr<Wastebasket> MakeSystemTrash();
+
+// True when `stream` is a terminal (a console window).
+bool IsTerminal(std::FILE* stream);
+
+// Readies the standard streams: a closed pipe is a failed write, not the
+// end of the program; a console shows the tool's UTF-8 text.
+void PrepareConsole();
+
+// The text of a C library error number.
+std::string ErrorText(int error_number);
+
+}  // namespace dupereap::cli
