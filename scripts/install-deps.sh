@@ -11,6 +11,7 @@ packages=(
   xvfb xauth desktop-file-utils
   bindfs
   clang-14 libclang-rt-14-dev
+  g++-mingw-w64-x86-64 googletest wine wine64 nsis
 )
 
 missing=()

@@ -3,7 +3,10 @@
 # with AddressSanitizer and UndefinedBehaviorSanitizer, and with
 # ThreadSanitizer) and runs the whole test suite headless in each (the
 # window's tests in the first two: Qt's own threads are not instrumented),
-# then a short run of every fuzz target.
+# then cross-builds the Windows tool and its tests with MinGW-w64 and runs
+# them under Wine (with the check that both systems' tools give the same
+# log, and the Windows package's install and uninstall), then a short run
+# of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -42,6 +45,22 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDUPEREAP_TSAN=ON -DDUPEREAP_WITH_WINDOW=OFF -DDUPEREAP_BENCH=OFF >/dev/null
 cmake --build build-tsan
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest build-tsan
+
+# The Windows build, cross-built; its tests run as .exe under Wine, each
+# through scripts/wine-run.sh (a fresh Wine prefix in the build folder).
+cmake --preset windows-cross >/dev/null
+cmake --build build-win
+if scripts/wine-run.sh build-win/text/text_tests.exe --gtest_list_tests \
+     >/dev/null 2>&1; then
+  # One Wine server for the whole run, instead of one started per test.
+  WINEPREFIX=$PWD/build-win/wineprefix WINEDEBUG=-all wineserver -p 60 || true
+  run_ctest build-win
+  bash scripts/wine-same-log-check.sh build-test/app/cli/dupereap-cli \
+    build-win/app/cli/dupereap-cli.exe build-win/wineprefix
+  bash packaging/test-windows-package.sh build-win
+else
+  echo "Wine cannot start here: the Windows tests are skipped"
+fi
 
 if [ -f fuzz/CMakeLists.txt ]; then
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

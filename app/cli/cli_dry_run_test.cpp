@@ -1,5 +1,8 @@
 // The tool's preview (--dry-run): the log the run would print, and nothing
 // changed on disk.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -9,6 +12,7 @@
 #include <sys/xattr.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -46,6 +50,43 @@ TEST_F(CliTest, DryRunPrintsTheRunsLogAndChangesNothing) {
   Write("sweep/KEPT/C.TXT", "keeps its folder");
   const fs::path read_only = Write("sweep/R.TXT", "read only");
   fs::permissions(read_only, fs::perms::owner_write, fs::perm_options::remove);
+#ifdef _WIN32
+  // A name says nothing of hiding on Windows: the attribute does. (Wine
+  // would show a name beginning with "." as hidden for good, whatever the
+  // reset: cli_test.cpp, DotNamesAreOrdinaryNames.)
+  const fs::path hidden = Write("sweep/H.TXT", "hidden one");
+  ASSERT_TRUE(SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN));
+  // Everything of the tree that a change would show in: the attributes and
+  // the times (the change time moves with an attribute), the bytes.
+  const auto disk = [&] {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+      const std::string path = entry.path().string();
+      HANDLE h = CreateFileW(entry.path().c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE |
+                                 FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS |
+                                 FILE_FLAG_OPEN_REPARSE_POINT,
+                             nullptr);
+      EXPECT_NE(h, INVALID_HANDLE_VALUE) << path;
+      FILE_BASIC_INFO info{};
+      EXPECT_TRUE(GetFileInformationByHandleEx(h, FileBasicInfo, &info,
+                                               sizeof info))
+          << path;
+      CloseHandle(h);
+      std::string bytes;
+      if (entry.is_regular_file()) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+      }
+      entries[path] = std::to_string(info.FileAttributes) + " " +
+                      std::to_string(info.LastWriteTime.QuadPart) + " " +
+                      std::to_string(info.ChangeTime.QuadPart) + " " + bytes;
+    }
+    return entries;
+  };
+#else
   const fs::path hidden = Write("sweep/.H.TXT", "hidden one");  // by its name
   // Everything of the tree that a change would show in.
   const auto disk = [&] {
@@ -70,6 +111,7 @@ TEST_F(CliTest, DryRunPrintsTheRunsLogAndChangesNothing) {
     }
     return entries;
   };
+#endif
   const std::vector<std::string> run = {"--force", "--remove-empty-folders",
                                         ref.string(), sweep.string()};
   const auto before = disk();

@@ -1,20 +1,12 @@
 // Runs the built dupereap-cli for the tool's tests, as a user's shell
 // would: its standard output into a pipe (or a file, or a pipe with no
-// reader), its standard error apart, its exit status.
+// reader), its standard error apart, its exit status. What is the same on
+// every system is here; the start of the tool is each system's own
+// (cli_runner_posix.h, cli_runner_win32.h).
 #pragma once
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace dupereap::cli::testing {
 
@@ -24,16 +16,6 @@ struct Outcome {
   std::vector<std::string> lines;  // `out` split at line ends
   std::string err;
 };
-
-inline std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  close(fd);
-  return text;
-}
 
 // `text` split at line ends; a last line without its end is left out, as a
 // reader of whole lines never sees it.
@@ -55,72 +37,20 @@ struct StdoutSetup {
   bool reader_gone = false;
   // The pipe's capacity in bytes, when not the system's default.
   int pipe_capacity = 0;
-  // The tool's limit of open files, when not the test's own.
+  // The tool's limit of open files, when not the test's own (POSIX only).
   int max_open_files = 0;
   // The tool's XDG_DATA_HOME (where its home trash lies), when not the
-  // test's own.
+  // test's own (POSIX only).
   const char* xdg_data_home = nullptr;
+  // The tool starts a console process group of its own, so that a console
+  // event reaches it alone (Windows only).
+  bool own_console_group = false;
 };
 
-// Runs the tool with `args`; `before_read` runs with the child's pid and
-// the read end of its standard output once it is started (and may close it,
-// leaving -1).
-inline Outcome RunCli(const std::vector<std::string>& args,
-               const std::function<void(pid_t, int&)>& before_read = {},
-               const StdoutSetup& setup = {}) {
-  int out_pipe[2], err_pipe[2];
-  EXPECT_EQ(pipe(out_pipe), 0);
-  EXPECT_EQ(pipe(err_pipe), 0);
-  if (setup.pipe_capacity > 0) {
-    EXPECT_EQ(fcntl(out_pipe[0], F_SETPIPE_SZ, setup.pipe_capacity),
-              setup.pipe_capacity);
-  }
-  if (setup.reader_gone) {
-    close(out_pipe[0]);
-    out_pipe[0] = -1;
-  }
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (setup.path != nullptr) {
-      const int fd = open(setup.path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(fd, out_pipe[1]);
-    }
-    dup2(out_pipe[1], STDOUT_FILENO);
-    dup2(err_pipe[1], STDERR_FILENO);
-    if (out_pipe[0] >= 0) close(out_pipe[0]);
-    close(err_pipe[0]);
-    if (setup.max_open_files > 0) {
-      for (int fd = 3; fd < 1024; ++fd) close(fd);
-      const rlimit limit{static_cast<rlim_t>(setup.max_open_files),
-                         static_cast<rlim_t>(setup.max_open_files)};
-      setrlimit(RLIMIT_NOFILE, &limit);
-    }
-    if (setup.xdg_data_home != nullptr) {
-      setenv("XDG_DATA_HOME", setup.xdg_data_home, 1);
-    }
-    std::vector<char*> argv;
-    std::string program = DUPEREAP_CLI;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  int out = out_pipe[0];
-  if (before_read && out >= 0) before_read(pid, out);
-  Outcome o;
-  std::thread err_reader([&] { o.err = ReadAll(err_pipe[0]); });
-  if (out >= 0) o.out = ReadAll(out);
-  err_reader.join();
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  o.status =
-      WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  o.lines = Lines(o.out);
-  return o;
-}
-
 }  // namespace dupereap::cli::testing
+
+#ifdef _WIN32
+#include "app/cli/cli_runner_win32.h"
+#else
+#include "app/cli/cli_runner_posix.h"
+#endif

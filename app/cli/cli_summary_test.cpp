@@ -1,5 +1,9 @@
 // The tool's summary on standard error, --quiet and --verbose, and the
 // progress line while listing, checked against what the run left on disk.
+// On Windows, the entries left out are those Windows can hold (names
+// without a Shift-JIS form), and the progress line, drawn on a POSIX
+// pseudo-terminal, is left out.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -9,6 +13,7 @@
 #include <sys/xattr.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -45,11 +50,23 @@ TEST_F(CliTest, SummaryCountsWhatTheRunDidOnDisk) {
                   fs::perm_options::remove);
   Write("sweep/KEEP", "no duplicate");
   Write("sweep/caf\xC3\xA9", "alpha");  // é: no Shift-JIS form
+#ifdef _WIN32
+  // Windows forbids what DOS forbids and ignores letter case itself; links
+  // need a privilege a test does not have.
+  const std::string left_out =
+      "dupereap-cli: 1 entry left out of the DOS view: 1 without a "
+      "Shift-JIS form\n";
+#else
   Write("sweep/a:b", "alpha");          // ':' is forbidden in DOS
   Write("sweep/X", "alpha");            // X and x: a case collision
   Write("sweep/x", "alpha");
   fs::create_symlink("A.TXT", sweep / "lnk");
   ASSERT_EQ(mkfifo((sweep / "fifo").c_str(), 0644), 0);
+  const std::string left_out =
+      "dupereap-cli: 6 entries left out of the DOS view: 1 without a "
+      "Shift-JIS form; 1 with a name DOS forbids; 2 in case collisions; "
+      "2 links, FIFOs, sockets or devices\n";
+#endif
   std::map<fs::path, uintmax_t> sizes;
   std::set<fs::path> folders;
   for (const auto& e : fs::recursive_directory_iterator(sweep)) {
@@ -57,7 +74,7 @@ TEST_F(CliTest, SummaryCountsWhatTheRunDidOnDisk) {
     if (e.is_regular_file()) sizes[e.path()] = e.file_size();
   }
 
-  Outcome o = RunCli({"--remove-empty-folders", ref, sweep});
+  Outcome o = RunCli({"--remove-empty-folders", ref.string(), sweep.string()});
   EXPECT_EQ(o.status, 0) << o.err;
   int erased = 0;
   uintmax_t freed = 0;
@@ -79,10 +96,8 @@ TEST_F(CliTest, SummaryCountsWhatTheRunDidOnDisk) {
   EXPECT_EQ(o.err,
             "dupereap-cli: listed 3 reference files and 4 sweep files\n"
             "dupereap-cli: erased 2 duplicates, 1.5 kB freed (1,505 bytes); "
-            "1 erasure failed; 2 folders removed\n"
-            "dupereap-cli: 6 entries left out of the DOS view: 1 without a "
-            "Shift-JIS form; 1 with a name DOS forbids; 2 in case collisions; "
-            "2 links, FIFOs, sockets or devices\n");
+            "1 erasure failed; 2 folders removed\n" +
+                left_out);
 }
 
 TEST_F(CliTest, QuietLeavesTheSummaryOutAndVerboseListsEachLeftOutEntry) {
@@ -91,9 +106,28 @@ TEST_F(CliTest, QuietLeavesTheSummaryOutAndVerboseListsEachLeftOutEntry) {
   const fs::path sweep = Dir("sweep"), ref = Dir("sweep/ref");
   Write("sweep/ref/A", "same");
   Write("sweep/ref/caf\xC3\xA9", "x");
-  Write("sweep/ref/a|b", "x");
   Write("sweep/B", "same");
   Write("sweep/\xF0\x9F\x98\x80", "x");  // an emoji
+  // Sorted by the bytes of the host paths.
+  const auto left_out = [&sweep](const std::string& cause,
+                                 const std::string& relative) {
+    return "dupereap-cli: left out (" + cause + "): " + sweep.string() +
+           fs::path("/").make_preferred().string() + relative + "\n";
+  };
+#ifdef _WIN32
+  // Windows forbids what DOS forbids; links need a privilege a test does
+  // not have.
+  const std::string summary =
+      "dupereap-cli: listed 1 reference file and 2 sweep files\n"
+      "dupereap-cli: erased 1 duplicate, 4 bytes freed; 0 erasures failed; "
+      "0 folders removed\n"
+      "dupereap-cli: 2 entries left out of the DOS view: 2 without a "
+      "Shift-JIS form\n";
+  const std::string each =
+      left_out("no Shift-JIS form", "ref\\caf\xC3\xA9") +
+      left_out("no Shift-JIS form", "\xF0\x9F\x98\x80");
+#else
+  Write("sweep/ref/a|b", "x");
   Write("sweep/new\nline", "x");         // listed with the line end escaped
   fs::create_symlink("B", sweep / "to B");
   const std::string summary =
@@ -103,17 +137,12 @@ TEST_F(CliTest, QuietLeavesTheSummaryOutAndVerboseListsEachLeftOutEntry) {
       "dupereap-cli: 5 entries left out of the DOS view: 2 without a "
       "Shift-JIS form; 2 with a name DOS forbids; 1 link, FIFO, socket or "
       "device\n";
-  // Sorted by the bytes of the host paths.
-  const auto left_out = [&sweep](const std::string& cause,
-                                 const std::string& relative) {
-    return "dupereap-cli: left out (" + cause + "): " + sweep.string() + "/" +
-           relative + "\n";
-  };
   const std::string each = left_out("a name DOS forbids", "new\\x0Aline") +
                            left_out("a name DOS forbids", "ref/a|b") +
                            left_out("no Shift-JIS form", "ref/caf\xC3\xA9") +
                            left_out("link, FIFO, socket or device", "to B") +
                            left_out("no Shift-JIS form", "\xF0\x9F\x98\x80");
+#endif
   struct Case {
     std::vector<std::string> options;
     std::string err;
@@ -141,6 +170,7 @@ TEST_F(CliTest, QuietLeavesTheSummaryOutAndVerboseListsEachLeftOutEntry) {
   }
 }
 
+#ifndef _WIN32
 // On a terminal, the progress line tells the files listed so far while the
 // scans run. The tool's standard output is a pipe filled to just the room
 // for the two lines before the reference side's count: the tool then waits
@@ -234,6 +264,7 @@ TEST_F(CliTest, ProgressLineShowsTheListingOnATerminal) {
       << shown;
   EXPECT_EQ(shown.find("listing:", at_summary), std::string::npos) << shown;
 }
+#endif
 
 // A dry run prints the log of the run that follows it, and changes nothing
 // on the disk: no erasure, no attribute reset, no folder removed.
@@ -252,8 +283,10 @@ TEST_F(CliTest, SummarySaysWhatBecameOfTheDuplicates) {
   const Case cases[] = {
       {"", "dupereap-cli: erased 1 duplicate, 4 bytes freed; 0 erasures "
            "failed; 0 folders removed"},
+#ifndef _WIN32  // no trash there (cli_test.cpp: TrashIsRefused...)
       {"--trash", "dupereap-cli: moved 1 duplicate to the trash, 4 bytes in "
                   "all; 0 moves failed; 0 folders removed"},
+#endif
       {"--dry-run", "dupereap-cli: dry run: would erase 1 duplicate, 4 bytes "
                     "to free; 0 erasures would fail; 0 folders would be "
                     "removed; nothing was changed"},
@@ -264,8 +297,8 @@ TEST_F(CliTest, SummarySaysWhatBecameOfTheDuplicates) {
     Write("sweep/A.TXT", "same");
     std::vector<std::string> args;
     if (*c.option != '\0') args.push_back(c.option);
-    args.push_back(Dir("ref"));
-    args.push_back(Dir("sweep"));
+    args.push_back(Dir("ref").string());
+    args.push_back(Dir("sweep").string());
     StdoutSetup setup;
     const std::string trash = Dir("xdg").string();
     setup.xdg_data_home = trash.c_str();

@@ -1,6 +1,11 @@
 // Runs the built dupereap-cli on real temporary folders and checks its
 // output, its exit status and what it leaves on disk: the log, the options,
-// misuse, a lost standard output, Ctrl-C, few file descriptors.
+// misuse, a lost standard output, Ctrl-C, few file descriptors. On Windows
+// the cases of POSIX alone (signals, file descriptors, /dev/full, names
+// Windows forbids) are left out.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -10,6 +15,7 @@
 #include <sys/xattr.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -46,7 +52,7 @@ TEST_F(CliTest, CompletedRunErasesDuplicatesAndPrintsTheLog) {
     Write("ref/A.TXT", "same bytes");
     Write("sweep/A.TXT", "same bytes");
     Write("sweep/B.TXT", "other bytes");
-    const fs::path log_file = root_ / "log.txt";
+    const std::string log_file = (root_ / "log.txt").string();
     StdoutSetup setup;
     if (to_file) setup.path = log_file.c_str();
     Outcome o = RunCli({ref.string(), sweep.string()}, {}, setup);
@@ -87,6 +93,67 @@ TEST_F(CliTest, RelativeFoldersAreResolvedFromTheWorkingDirectory) {
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_FALSE(fs::exists(root_ / "sweep/X"));
 }
+
+// The folders reach the tool as given, blanks, Japanese names and a last
+// separator and all (on Windows through the wide command line, where a
+// backslash before the closing quote is the classic trap), and the log shows
+// their Shift-JIS names in UTF-8.
+TEST_F(CliTest, FolderNamesReachTheToolAsGiven) {
+  const std::string separator = fs::path("/").make_preferred().string();
+  const struct {
+    std::string name;
+    std::string after;  // what follows the folder's path on the command line
+  } cases[] = {
+      {"資料 ｶﾀｶﾅ", ""},
+      {"資料 ｶﾀｶﾅ", separator},
+      {"①～", separator + separator},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + c.after);
+    TearDown();
+    SetUp();
+    const fs::path ref = Dir(c.name), sweep = Dir("sweep " + c.name);
+    Write(c.name + "/A.TXT", "same");
+    Write("sweep " + c.name + "/A.TXT", "same");
+    const Outcome o =
+        RunCli({ref.string() + c.after, sweep.string() + c.after});
+    EXPECT_EQ(o.status, 0) << o.err;
+    ASSERT_EQ(o.lines.size(), 8u) << o.out << o.err;
+    EXPECT_EQ(o.lines[5], Dos(ref) + "\\A.TXTと" + Dos(sweep) +
+                              "\\A.TXTは同じファイルです");
+    EXPECT_FALSE(fs::exists(sweep / "A.TXT"));
+  }
+}
+
+#ifdef _WIN32
+// The Recycle Bin tells no path of what it took: --trash is refused before
+// anything is touched.
+TEST_F(CliTest, TrashIsRefusedWhereTheSystemHasNone) {
+  Write("ref/A.TXT", "same");
+  const fs::path duplicate = Write("sweep/A.TXT", "same");
+  const Outcome o =
+      RunCli({"--trash", Dir("ref").string(), Dir("sweep").string()});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(Lines(o.err).front(),
+            "dupereap-cli: --trash is not available on this system");
+  EXPECT_TRUE(fs::exists(duplicate));
+}
+
+// Only the attributes hide a file on Windows: a name beginning with "." is
+// an ordinary name, its duplicate erased without --force.
+TEST_F(CliTest, DotNamesAreOrdinaryNames) {
+  if (UnderWine()) {
+    GTEST_SKIP() << "Wine shows every name beginning with \".\" as hidden, "
+                    "whatever its attributes say, and no reset clears it";
+  }
+  Write("ref/A.TXT", "same");
+  const fs::path dotted = Write("sweep/.A.TXT", "same");
+  const Outcome o = RunCli({Dir("ref").string(), Dir("sweep").string()});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_FALSE(fs::exists(dotted));
+}
+#endif
 
 TEST_F(CliTest, OptionsSetTheCheckBoxes) {
   struct Case {
@@ -192,9 +259,16 @@ TEST_F(CliTest, MisuseAndMissingFoldersExitTwoBeforeAnything) {
 }
 
 TEST_F(CliTest, FolderWithoutDosFormIsRefused) {
+#ifdef _WIN32
+  // Windows forbids what DOS forbids; a name without a Shift-JIS form is
+  // left out of the DOS view all the same.
+  const std::string name = "caf\xC3\xA9";
+#else
   // A name that holds a byte DOS forbids is left out of the DOS view.
-  const fs::path odd = Dir("odd*name");
-  Write("odd*name/A", "x");
+  const std::string name = "odd*name";
+#endif
+  const fs::path odd = Dir(name);
+  Write(name + "/A", "x");
   Write("ref/A", "x");
   Outcome o = RunCli({(root_ / "ref").string(), odd.string()});
   EXPECT_EQ(o.status, 2);
@@ -215,10 +289,14 @@ TEST_F(CliTest, LostStandardOutputStopsTheRunBeforeItsNextErasure) {
   };
   const Case cases[] = {
       {"no reader from the start", {.reader_gone = true}, false, "Broken pipe"},
+#ifndef _WIN32
+      // Windows has no full device, and no way to hold the tool still
+      // while the reader empties its pipe and leaves.
       {"a full disk", {.path = "/dev/full"}, false, "No space left on device"},
       // One page of pipe: the tool blocks on its log with most of the sweep
       // ahead of it.
       {"the reader leaves", {.pipe_capacity = 4096}, true, "Broken pipe"},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -231,6 +309,9 @@ TEST_F(CliTest, LostStandardOutputStopsTheRunBeforeItsNextErasure) {
       Write("sweep/" + name, "contents of " + name);
     }
     std::string received;
+#ifdef _WIN32
+    const std::function<void(HANDLE, HANDLE&)> reader;
+#else
     std::function<void(pid_t, int&)> reader;
     if (c.reader_leaves_mid_run) {
       reader = [&received](pid_t pid, int& out) {
@@ -263,6 +344,7 @@ TEST_F(CliTest, LostStandardOutputStopsTheRunBeforeItsNextErasure) {
         kill(pid, SIGCONT);
       };
     }
+#endif
     Outcome o = RunCli({ref.string(), sweep.string()}, reader, c.setup);
     EXPECT_EQ(o.status, 1);
     // First the cause; a run that got past its scans ends with its summary.
@@ -320,7 +402,17 @@ TEST_F(CliTest, LostStandardOutputStopsTheRunBeforeItsNextErasure) {
   }
 }
 
+// On Windows the interrupt is the console's Ctrl-Break, the one event a
+// console sends to a process group of its own, taken by the handler of
+// Ctrl-C.
 TEST_F(CliTest, InterruptIsTheStopRequest) {
+#ifdef _WIN32
+  if (UnderWine()) {
+    GTEST_SKIP() << "Wine sends no console event to a program started "
+                    "without a terminal (GenerateConsoleCtrlEvent fails "
+                    "with ERROR_INVALID_ACCESS)";
+  }
+#endif
   // Enough duplicates that the log outgrows the pipe: the tool blocks on its
   // output while most of the sweep is still ahead, and the interrupt sent
   // then is taken at the next yield.
@@ -331,6 +423,26 @@ TEST_F(CliTest, InterruptIsTheStopRequest) {
     Write("ref/" + name, std::string(static_cast<size_t>(i + 1), 'x'));
     Write("sweep/" + name, std::string(static_cast<size_t>(i + 1), 'x'));
   }
+#ifdef _WIN32
+  StdoutSetup setup;
+  setup.pipe_capacity = 4096;
+  setup.own_console_group = true;
+  Outcome o = RunCli(
+      {ref.string(), sweep.string()},
+      [](HANDLE process, HANDLE& out) {
+        for (int waiting = 0;; ++waiting) {
+          DWORD available = 0;
+          PeekNamedPipe(out, nullptr, 0, nullptr, &available, nullptr);
+          if (available > 4096 - 512) break;
+          ASSERT_LT(waiting, 60000) << "the tool never filled its output";
+          Sleep(1);
+        }
+        ASSERT_TRUE(
+            GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, GetProcessId(process)))
+            << GetLastError();
+      },
+      setup);
+#else
   Outcome o = RunCli({ref.string(), sweep.string()}, [](pid_t pid, int& out) {
     const int capacity = fcntl(out, F_GETPIPE_SZ);
     for (int waiting = 0;; ++waiting) {
@@ -342,6 +454,7 @@ TEST_F(CliTest, InterruptIsTheStopRequest) {
     }
     kill(pid, SIGINT);
   });
+#endif
   EXPECT_EQ(o.status, 130) << o.err;
   const auto stop =
       std::find(o.lines.begin(), o.lines.end(), "処理を中止します");
@@ -366,6 +479,7 @@ TEST_F(CliTest, HelpAndVersion) {
             std::string("dupereap-cli ") + DUPEREAP_VERSION + "\n");
 }
 
+#ifndef _WIN32
 // Short of file descriptors, the tool says so, whichever step runs out
 // first: never "no DOS form" for a folder it could not read, never a crash.
 TEST_F(CliTest, FewFileDescriptorsAreReportedAsSuch) {
@@ -380,7 +494,8 @@ TEST_F(CliTest, FewFileDescriptorsAreReportedAsSuch) {
     Write("sweep/a/b/one", "same");
     StdoutSetup setup;
     setup.max_open_files = limit;
-    const Outcome o = RunCli({Dir("ref"), Dir("sweep")}, {}, setup);
+    const Outcome o =
+        RunCli({Dir("ref").string(), Dir("sweep").string()}, {}, setup);
     EXPECT_TRUE(o.status == 0 || o.status == 1 || o.status == 2)
         << o.status << ": " << o.err;
     EXPECT_EQ(o.err.find("no DOS form"), std::string::npos) << o.err;
@@ -391,6 +506,7 @@ TEST_F(CliTest, FewFileDescriptorsAreReportedAsSuch) {
     }
   }
 }
+#endif
 
 // The summary on standard error, checked against what the run did on disk:
 // two duplicates erased (their bytes by their sizes), a read-only one that

@@ -9,6 +9,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// winbase.h names an old call Yield, a macro that would eat the method.
+#undef Yield
 #endif
 
 #include "text/cp932.h"
@@ -146,13 +148,19 @@ size_t Utf8CharacterLength(std::string_view s) {
 
 // A host path as one line of a terminal can show it: a control byte, a byte
 // that is no UTF-8 and the backslash itself as "\xNN" (the backslash as
-// "\\"), so that the line is the path's only reading.
+// "\\"), so that the line is the path's only reading. On Windows the
+// backslash is the separator, which no name holds: it stays as it is.
 std::string EscapedHostPath(std::string_view path) {
+#ifdef _WIN32
+  constexpr bool kBackslashInNames = false;
+#else
+  constexpr bool kBackslashInNames = true;
+#endif
   std::string out;
   while (!path.empty()) {
     const unsigned char c = static_cast<unsigned char>(path[0]);
     const size_t length = Utf8CharacterLength(path);
-    if (c == '\\') {
+    if (c == '\\' && kBackslashInNames) {
       out += "\\\\";
     } else if (length == 0 || c < 0x20 || c == 0x7F) {
       char escaped[8];
@@ -175,6 +183,14 @@ StreamLog::Refusal::Refusal() : Error(Sjis("行を挿入できません")) {}
 void StreamLog::Fail(int error_number) {
   if (failed_) return;
   failed_ = true;
+#ifdef _WIN32
+  // The C library has no errno for a pipe whose reader has gone
+  // (ERROR_NO_DATA) and says EINVAL: it is the broken pipe of every system.
+  if (error_number == EINVAL &&
+      (_doserrno == ERROR_NO_DATA || _doserrno == ERROR_BROKEN_PIPE)) {
+    error_number = EPIPE;
+  }
+#endif
   // A short write that left errno alone still failed: EIO names it.
   failure_errno_ = error_number != 0 ? error_number : EIO;
 }

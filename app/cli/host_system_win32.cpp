@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
 
@@ -86,6 +87,10 @@ void PrepareConsole() {
   // The tool writes UTF-8, as on every system; a console window shows it
   // as such. Output to a file or a pipe is the same bytes as elsewhere.
   SetConsoleOutputCP(CP_UTF8);
+  // The C library's text mode would write each line end as CR LF: the log
+  // is the same bytes here as on every other system.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
 }
 
 std::string ErrorText(int error_number) { return std::strerror(error_number); }

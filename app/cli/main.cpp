@@ -137,9 +137,6 @@ int Run(const CliArguments& args) {
     std::fflush(stderr);
   };
 
-  // A closed pipe is a failed write, not the end of the program: the run
-  // stops before its next erasure and says why.
-  PrepareConsole();
   InstallInterruptHandler();
   try {
     run.Run();
@@ -176,6 +173,10 @@ int Run(const CliArguments& args) {
 
 int main(int argc, char** argv) {
   using namespace dupereap::cli;
+  // Before the first line of output, --help's and misuse's too. A closed
+  // pipe is then a failed write, not the end of the program: the run stops
+  // before its next erasure and says why.
+  PrepareConsole();
   std::vector<std::string> raw = CommandLineArguments(argc, argv);
   std::string error;
   std::optional<CliArguments> args = ParseCliArguments(raw, error);
