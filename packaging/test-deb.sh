@@ -118,6 +118,9 @@ step "Installed files"
 expect_file() { [ -f "$1" ] || fail "$1 is not installed"; }
 expect_file /usr/bin/dupereap-cli
 expect_file /usr/share/man/man1/dupereap-cli.1.gz
+expect_file /usr/share/doc/dupereap/copyright
+grep -q '^MIT License' /usr/share/doc/dupereap/copyright ||
+  fail "/usr/share/doc/dupereap/copyright is not the licence"
 gzip -t /usr/share/man/man1/dupereap-cli.1.gz || fail "the man page is not valid gzip"
 zcat /usr/share/man/man1/dupereap-cli.1.gz | grep -q '^\.TH DUPEREAP-CLI 1' ||
   fail "the man page has no .TH line"

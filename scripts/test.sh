@@ -47,7 +47,9 @@ cmake --build build-tsan
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest build-tsan
 
 # The Windows build, cross-built; its tests run as .exe under Wine, each
-# through scripts/wine-run.sh (a fresh Wine prefix in the build folder).
+# through scripts/wine-run.sh (a fresh Wine prefix in the build folder), and
+# the zip and the installer are built, installed and uninstalled there
+# (packaging/test-windows-package.sh, one of its tests).
 cmake --preset windows-cross >/dev/null
 cmake --build build-win
 if scripts/wine-run.sh build-win/text/text_tests.exe --gtest_list_tests \
@@ -57,7 +59,6 @@ if scripts/wine-run.sh build-win/text/text_tests.exe --gtest_list_tests \
   run_ctest build-win
   bash scripts/wine-same-log-check.sh build-test/app/cli/dupereap-cli \
     build-win/app/cli/dupereap-cli.exe build-win/wineprefix
-  bash packaging/test-windows-package.sh build-win
 else
   echo "Wine cannot start here: the Windows tests are skipped"
 fi

@@ -4,14 +4,29 @@
 // program; any other argument is refused before the window opens.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "app/window/form1.h"
 #include "text/cp932.h"
+#ifdef _WIN32
+#include "dos/win32/win32_file_services.h"
+#else
 #include "dos/posix/posix_file_services.h"
+#endif
 #include "ui/vcl/application.h"
 #include "ui/vcl/form.h"
 
 namespace {
+
+// The file services on the system's own drives: on Windows its drive
+// letters, elsewhere the host root as c:.
+std::unique_ptr<dupereap::FileServices> MakeSystemFileServices() {
+#ifdef _WIN32
+  return dupereap::MakeWin32FileServices(dupereap::SystemDriveTable());
+#else
+  return dupereap::MakePosixFileServices(dupereap::DefaultDriveTable());
+#endif
+}
 
 constexpr const char kUsage[] =
     "Usage: dupereap [--help | --version]\n"
@@ -53,7 +68,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   dupereap::vcl::TApplication application(argc, argv);
-  auto files = dupereap::MakePosixFileServices(dupereap::DefaultDriveTable());
+  auto files = MakeSystemFileServices();
   auto form = dupereap::vcl::CreateForm<dupereap::TForm1>(*files);
   return application.Run();
 }
