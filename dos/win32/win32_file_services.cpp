@@ -1,15 +1,291 @@
-// Placeholder until the Win32 services are written.
+// The DOS file services over Win32: the contract (dos/file_services.h) put
+// together from the pieces of this folder, each one concept:
+//
+//   drive_table       drives, current drive, current directories
+//   folder_listing    a folder's DOS view, read with FindFirstFileExW
+//   folder_cache      views kept while their folders' stamps stay
+//   path_resolver     DOS paths through the views
+//   directory_search  FindFirst and FindNext
+//   open_files        the handles and the reading calls
+//   attribute_resets  SetFileAttr and its undoing
+//   erasure           Erase, EraseIfUnchanged, RmDir
+//   host_paths        host paths to DOS paths
+//
+// The pieces raise IOError with the DOS code; here the calls whose
+// contract gives a negated code catch it.
+//
+// Threads: one lock guards the drives, the views and their cache, the
+// searches, the resets and the erasures. The calls on an open file take no
+// lock (dos/win32/open_files.h), and the system's open of a file found, as
+// the identity of one, is made outside it: workers opening files side by
+// side wait only for each other's look-ups. The lock is recursive: some
+// calls are made of others (FileExists of FindFirst, SameFile of Identify).
 #include "dos/win32/win32_file_services.h"
 
 #include <windows.h>
 
+#include <mutex>
+#include <new>
+#include <utility>
+
 #include "dos/dos_error.h"
+#include "dos/dos_path.h"
+#include "dos/win32/attribute_resets.h"
+#include "dos/win32/directory_search.h"
+#include "dos/win32/drive_table.h"
+#include "dos/win32/erasure.h"
+#include "dos/win32/folder_cache.h"
+#include "dos/win32/host_files.h"
+#include "dos/win32/host_paths.h"
+#include "dos/win32/open_files.h"
+#include "dos/win32/path_resolver.h"
+#include "dos/win32/wide_text.h"
+#include "text/sjis_text.h"
 
 namespace dupereap {
 
+namespace {
+
+using win32::AttributeResets;
+using win32::DirectorySearch;
+using win32::Erasure;
+using win32::FactsOfHandle;
+using win32::FolderCache;
+using win32::FolderWalk;
+using win32::HandleFacts;
+using win32::HostPaths;
+using win32::OpenFiles;
+using win32::OpenToQuery;
+using win32::OwnedHandle;
+using win32::PathKind;
+using win32::PathResolver;
+using win32::Target;
+using win32::Utf8OfWide;
+
+// 0, or the negated DOS code of what `f` raised.
+template <typename F>
+int NegatedCodeOf(F&& f) {
+  try {
+    f();
+  } catch (const IOError& e) {
+    return -e.Code();
+  } catch (const std::bad_alloc&) {
+    throw OutOfMemoryError();
+  }
+  return 0;
+}
+
+class Win32FileServices final : public FileServices {
+ public:
+  explicit Win32FileServices(const dupereap::DriveTable& table)
+      : drives_(table),
+        resolver_(drives_, cache_),
+        search_(resolver_),
+        resets_(resolver_),
+        erasure_(resolver_, resets_),
+        host_paths_(resolver_) {
+    StartInProcessDirectory();
+  }
+
+  std::vector<char> Drives() const override {
+    const Lock lock(state_);
+    return drives_.Letters();
+  }
+
+  char CurrentDrive() const override {
+    const Lock lock(state_);
+    return drives_.Current();
+  }
+
+  std::string GetDir(char drive) const override {
+    const Lock lock(state_);
+    return drives_.GetDir(drive);
+  }
+
+  void ChDir(const std::string& path) override {
+    const Lock lock(state_);
+    std::optional<ParsedDosPath> parsed = ParseDosPath(path);
+    if (path.empty() || !parsed) throw IOError(dos::kPathNotFound);
+    const char letter = parsed->drive.value_or(drives_.Current());
+    if (!drives_.Has(letter)) throw IOError(dos::kInvalidDrive);
+    const std::vector<std::string> names =
+        ResolveNames(*parsed, drives_.CurrentDirectory(letter));
+    FolderWalk walk = resolver_.WalkFolders(letter, names, true);
+    drives_.SetCurrentDirectory(letter, std::move(walk.names));
+    if (parsed->drive) drives_.SetCurrent(letter);
+  }
+
+  int FindFirst(const std::string& pattern, int attr, SearchRec& rec) override {
+    const Lock lock(state_);
+    FindClose(rec);
+    const int rc = NegatedCodeOf([&] { search_.First(pattern, attr, rec); });
+    search_.TellLeftOut();
+    return rc;
+  }
+
+  int FindNext(SearchRec& rec) override {
+    const Lock lock(state_);
+    return NegatedCodeOf([&] { DirectorySearch::Next(rec); });
+  }
+
+  void FindClose(SearchRec& rec) override {
+    const Lock lock(state_);
+    rec.state.reset();
+  }
+
+  void SetLeftOutObserver(
+      std::function<void(const LeftOutEntry&)> observer) override {
+    const Lock lock(state_);
+    search_.SetLeftOutObserver(std::move(observer));
+  }
+
+  bool FileExists(const std::string& path) override {
+    const Lock lock(state_);
+    SearchRec rec;
+    const bool found = FindFirst(path, 0, rec) == 0;
+    FindClose(rec);
+    return found;
+  }
+
+  bool DirectoryExists(const std::string& path) override {
+    const Lock lock(state_);
+    std::string name = path;
+    if (EndsWithOwnBackslash(name)) name.pop_back();
+    if (name.size() == 2 && name[1] == ':') return true;
+    SearchRec rec;
+    const bool found =
+        FindFirst(name, faDirectory, rec) == 0 && (rec.attr & faDirectory) != 0;
+    FindClose(rec);
+    return found;
+  }
+
+  int SetFileAttr(const std::string& path, int attr) override {
+    const Lock lock(state_);
+    return NegatedCodeOf([&] { resets_.Set(path, attr); });
+  }
+
+  void SetWastebasket(Wastebasket* basket) override {
+    const Lock lock(state_);
+    erasure_.SetWastebasket(basket);
+  }
+
+  int RevertFileAttr(const std::string& path) override {
+    const Lock lock(state_);
+    return NegatedCodeOf([&] { resets_.Revert(path); });
+  }
+
+  void SetFileMode(int mode) override { open_files_.SetMode(mode); }
+
+  FileHandle OpenRead(const std::string& path) override {
+    const Target found = [&] {
+      const Lock lock(state_);
+      return OpenFiles::Find(resolver_, path);
+    }();
+    return open_files_.OpenFound(found);
+  }
+
+  FileIdentity IdentifyOpen(FileHandle h) override {
+    return open_files_.IdentifyOpen(h);
+  }
+  int64_t FileSize(FileHandle h) override { return open_files_.FileSize(h); }
+  bool Eof(FileHandle h) override { return open_files_.Eof(h); }
+  size_t BlockRead(FileHandle h, void* buffer, size_t count) override {
+    return open_files_.BlockRead(h, buffer, count);
+  }
+  void Close(FileHandle h) override { open_files_.Close(h); }
+
+  void Erase(const std::string& path) override {
+    const Lock lock(state_);
+    erasure_.Erase(path);
+  }
+
+  void EraseIfUnchanged(const std::string& path, const FileIdentity& expected,
+                        const std::string& keep_path,
+                        const FileIdentity& keep) override {
+    const Lock lock(state_);
+    erasure_.EraseIfUnchanged(path, expected, keep_path, keep);
+  }
+
+  void RmDir(const std::string& path) override {
+    const Lock lock(state_);
+    erasure_.RmDir(path);
+  }
+
+  std::optional<FileIdentity> Identify(const std::string& path) override {
+    Target t;
+    try {
+      const Lock lock(state_);
+      t = resolver_.Locate(path, PathKind::kNamesFile);
+    } catch (const IOError&) {
+      return std::nullopt;
+    }
+    if (t.is_nul) return std::nullopt;
+    OwnedHandle h = OpenToQuery(t.host_path, t.is_root);
+    HandleFacts facts;
+    if (!h.ok() || !FactsOfHandle(h.get(), facts)) return std::nullopt;
+    const bool folder = facts.attributes & FILE_ATTRIBUTE_DIRECTORY;
+    if ((facts.attributes & FILE_ATTRIBUTE_DEVICE) ||
+        (!t.is_root && ((facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+                        folder != t.entry.IsFolder()))) {
+      return std::nullopt;  // replaced since it was listed
+    }
+    return facts.identity;
+  }
+
+  bool SameFile(const std::string& a, const std::string& b) override {
+    const Lock lock(state_);
+    std::optional<FileIdentity> x = Identify(a);
+    std::optional<FileIdentity> y = Identify(b);
+    return x && y && x->device == y->device && x->inode == y->inode;
+  }
+
+  std::optional<std::string> DosPathOfHost(
+      const std::string& host_path) override {
+    const Lock lock(state_);
+    return host_paths_.DosPathOfHost(host_path);
+  }
+
+ private:
+  // The current drive's current directory: the process's own, where it
+  // lies on that drive and has a DOS form; else the drive's root.
+  void StartInProcessDirectory() {
+    const char letter = drives_.Current();
+    if (letter == 0) return;
+    DWORD n = GetCurrentDirectoryW(0, nullptr);
+    if (n == 0) return;
+    std::wstring cwd(n, L'\0');
+    n = GetCurrentDirectoryW(n, cwd.data());
+    if (n == 0 || n >= cwd.size()) return;
+    cwd.resize(n);
+    std::optional<std::string> utf8 = Utf8OfWide(cwd);
+    if (!utf8) return;
+    try {
+      auto names = host_paths_.NamesOfHost(*utf8, true, letter);
+      if (names && names->first == letter) {
+        drives_.SetCurrentDirectory(letter, std::move(names->second));
+      }
+    } catch (const IOError&) {
+      // A folder on the way that cannot be read: the root it is.
+    }
+  }
+
+  using Lock = std::lock_guard<std::recursive_mutex>;
+  mutable std::recursive_mutex state_;
+  FolderCache cache_;
+  win32::DriveTable drives_;
+  PathResolver resolver_;
+  DirectorySearch search_;
+  OpenFiles open_files_;
+  AttributeResets resets_;
+  Erasure erasure_;
+  HostPaths host_paths_;
+};
+
+}  // namespace
+
 DriveTable SystemDriveTable() {
   DriveTable table;
-  DWORD mask = GetLogicalDrives();
+  const DWORD mask = GetLogicalDrives();
   for (int i = 0; i < 26; ++i) {
     if (mask & (1u << i)) {
       table[static_cast<char>('a' + i)] =
@@ -19,8 +295,8 @@ DriveTable SystemDriveTable() {
   return table;
 }
 
-std::unique_ptr<FileServices> MakeWin32FileServices(DriveTable) {
-  throw IOError(dos::kHostOther);
+std::unique_ptr<FileServices> MakeWin32FileServices(DriveTable drives) {
+  return std::make_unique<Win32FileServices>(drives);
 }
 
 }  // namespace dupereap

@@ -1,0 +1,86 @@
+#include "dos/win32/attribute_resets.h"
+
+#include "dos/dos_error.h"
+#include "dos/file_services.h"
+#include "dos/win32/host_files.h"
+#include "dos/win32/win32_errors.h"
+
+namespace dupereap::win32 {
+
+namespace {
+
+constexpr DWORD kDosBits = faReadOnly | faHidden | faSysFile | faArchive;
+// The bits SetFileAttributesW takes besides the DOS ones.
+constexpr DWORD kOtherSettable = FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
+                                 FILE_ATTRIBUTE_OFFLINE |
+                                 FILE_ATTRIBUTE_TEMPORARY;
+
+// The facts of the entry `t` names, checked to be the one listed.
+HandleFacts FactsOfListed(const Target& t) {
+  OwnedHandle h = OpenToQuery(t.host_path, false);
+  if (!h.ok()) RaiseWin32Error(GetLastError(), true);
+  HandleFacts facts;
+  if (!FactsOfHandle(h.get(), facts)) RaiseWin32Error(GetLastError(), true);
+  if ((facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+      ((facts.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) !=
+          t.entry.IsFolder()) {
+    throw IOError(dos::kFileNotFound);  // replaced since it was listed
+  }
+  return facts;
+}
+
+}  // namespace
+
+DWORD AttributesToSet(DWORD attributes, int attr) {
+  const DWORD wanted = (attributes & kOtherSettable) |
+                       (static_cast<DWORD>(attr) & kDosBits);
+  return wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted;
+}
+
+void AttributeResets::Set(const std::string& path, int attr) {
+  const Target t = resolver_.Locate(path, PathKind::kNamesFile);
+  if (t.is_root || t.is_nul) throw IOError(dos::kAccessDenied);
+  const HandleFacts before = FactsOfListed(t);
+  if (!SetFileAttributesW(t.host_path.c_str(),
+                          AttributesToSet(before.attributes, attr))) {
+    RaiseWin32Error(GetLastError(), true);
+  }
+  if (t.entry.IsFolder()) return;
+  AttributeSnapshot s;
+  s.volume = before.identity.device;
+  s.index = before.identity.inode;
+  s.ctime_before_ns = before.identity.ctime_ns;
+  s.attributes = before.attributes;
+  OwnedHandle h = OpenToQuery(t.host_path, false);
+  HandleFacts after;
+  if (h.ok() && FactsOfHandle(h.get(), after) &&
+      after.identity.device == s.volume && after.identity.inode == s.index) {
+    s.ctime_after_ns = after.identity.ctime_ns;
+  }
+  if (kept_.size() >= kMaxKept) kept_.clear();
+  kept_[{s.volume, s.index}] = s;
+}
+
+void AttributeResets::Revert(const std::string& path) {
+  const Target t = resolver_.Locate(path, PathKind::kNamesFile);
+  if (t.is_root || t.is_nul) return;
+  const HandleFacts now = FactsOfListed(t);
+  auto it = kept_.find({now.identity.device, now.identity.inode});
+  if (it == kept_.end()) return;
+  const AttributeSnapshot s = it->second;
+  kept_.erase(it);
+  // Another change came after the reset: it is not undone.
+  if (now.identity.ctime_ns != s.ctime_after_ns) return;
+  if (!SetFileAttributesW(t.host_path.c_str(),
+                          AttributesToSet(now.attributes, s.attributes))) {
+    RaiseWin32Error(GetLastError(), true);
+  }
+}
+
+const AttributeSnapshot* AttributeResets::Of(uint64_t volume,
+                                             uint64_t index) const {
+  auto it = kept_.find({volume, index});
+  return it == kept_.end() ? nullptr : &it->second;
+}
+
+}  // namespace dupereap::win32

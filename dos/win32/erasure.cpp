@@ -1,0 +1,233 @@
+#include "dos/win32/erasure.h"
+
+#include <windows.h>
+
+#include "dos/dos_error.h"
+#include "dos/win32/host_files.h"
+#include "dos/win32/win32_errors.h"
+
+namespace dupereap::win32 {
+
+namespace {
+
+// The extended deletion mark of Windows 10 1709 and later, spelt out here
+// so that the program is built for older systems too, where the call
+// refuses it and the classic mark is used.
+constexpr auto kDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+constexpr DWORD kDoNotDelete = 0x0;
+constexpr DWORD kDelete = 0x1;
+constexpr DWORD kPosixSemantics = 0x2;
+struct DispositionInfoEx {
+  DWORD Flags;
+};
+
+bool ReadOnly(DWORD attributes) {
+  return (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+bool PlainFile(DWORD attributes) {
+  return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                        FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+bool SameFileAndContent(const FileIdentity& a, const FileIdentity& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.mtime_ns == b.mtime_ns;
+}
+
+// Whether the file found `now` is the file `expected` describes, as it
+// was: its change time the same, or the one this layer's own attribute
+// reset left, made when it still had the expected one.
+bool UnchangedSince(const FileIdentity& now, const FileIdentity& expected,
+                    const AttributeSnapshot* own_reset) {
+  if (!SameFileAndContent(now, expected)) return false;
+  if (now.ctime_ns == expected.ctime_ns) return true;
+  return own_reset != nullptr &&
+         own_reset->ctime_before_ns == expected.ctime_ns &&
+         own_reset->ctime_after_ns == now.ctime_ns;
+}
+
+// Opens the entry at `path` itself for deletion; nobody may write it
+// while the handle is open.
+OwnedHandle OpenToDelete(const std::wstring& path) {
+  return OwnedHandle(CreateFileW(
+      path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+// Marks the file of `h` for deletion at the handle's close (`on`), or
+// takes the mark back. 0 or the Win32 error.
+DWORD MarkForDeletion(HANDLE h, bool on) {
+  DispositionInfoEx ex{on ? kDelete | kPosixSemantics : kDoNotDelete};
+  if (SetFileInformationByHandle(h, kDispositionInfoEx, &ex, sizeof ex)) {
+    return 0;
+  }
+  const DWORD error = GetLastError();
+  // Systems before Windows 10 1709, and file systems without POSIX
+  // deletion, know only the classic mark.
+  if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED &&
+      error != ERROR_INVALID_FUNCTION && error != ERROR_CALL_NOT_IMPLEMENTED) {
+    return error;
+  }
+  FILE_DISPOSITION_INFO classic{};
+  classic.DeleteFile = on ? TRUE : FALSE;
+  if (SetFileInformationByHandle(h, FileDispositionInfo, &classic,
+                                 sizeof classic)) {
+    return 0;
+  }
+  return GetLastError();
+}
+
+// The identity of the entry at `path` now, asked of the file system by a
+// handle of its own; false when it cannot be opened (gone, or refusing
+// every open as a file being deleted) or is no plain file.
+bool PlainFileNow(const std::wstring& path, HandleFacts& facts) {
+  OwnedHandle h = OpenToQuery(path, false);
+  return h.ok() && FactsOfHandle(h.get(), facts) &&
+         PlainFile(facts.attributes);
+}
+
+}  // namespace
+
+void Erasure::Erase(const std::string& path) {
+  const Target t = resolver_.Locate(path, PathKind::kNamesFile);
+  if (t.is_root || t.is_nul || t.entry.IsFolder()) {
+    throw IOError(dos::kAccessDenied);
+  }
+  OwnedHandle h(CreateFileW(
+      t.host_path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+      nullptr));
+  if (!h.ok()) RaiseWin32Error(GetLastError(), true);
+  HandleFacts facts;
+  if (!FactsOfHandle(h.get(), facts)) RaiseWin32Error(GetLastError(), true);
+  if (!PlainFile(facts.attributes)) throw IOError(dos::kFileNotFound);
+  if (ReadOnly(facts.attributes)) throw IOError(dos::kAccessDenied);
+  const DWORD error = MarkForDeletion(h.get(), true);
+  if (error != 0) RaiseWin32Error(error, true);
+  h.Reset();
+  resets_.Forget(facts.identity.device, facts.identity.inode);
+  resolver_.Cache().Retire(t.parent_host);
+}
+
+void Erasure::EraseIfUnchanged(const std::string& path,
+                               const FileIdentity& expected,
+                               const std::string& keep_path,
+                               const FileIdentity& keep) {
+  const Target t = resolver_.Locate(path, PathKind::kNamesFile);
+  if (t.is_root || t.is_nul || t.entry.IsFolder()) {
+    throw IOError(dos::kAccessDenied);
+  }
+  if (basket_ != nullptr) throw IOError(dos::kAccessDenied);
+  Target k;
+  try {
+    k = resolver_.Locate(keep_path, PathKind::kNamesFile);
+  } catch (const IOError&) {
+    throw IOError(dos::kAccessDenied);
+  }
+  if (k.is_root || k.is_nul) throw IOError(dos::kAccessDenied);
+  if (keep.device == expected.device && keep.inode == expected.inode) {
+    throw IOError(dos::kAccessDenied);  // one file under both paths
+  }
+
+  OwnedHandle h = OpenToDelete(t.host_path);
+  if (!h.ok()) RaiseWin32Error(GetLastError(), true);
+  HandleFacts now;
+  if (!FactsOfHandle(h.get(), now)) RaiseWin32Error(GetLastError(), true);
+  if (!PlainFile(now.attributes)) throw IOError(dos::kFileNotFound);
+  const FileIdentity& id = now.identity;
+  const AttributeSnapshot* own_reset = resets_.Of(id.device, id.inode);
+  if (!UnchangedSince(id, expected, own_reset)) {
+    throw IOError(dos::kFileNotFound);  // not the file compared
+  }
+  if (ReadOnly(now.attributes)) throw IOError(dos::kAccessDenied);
+
+  HandleFacts kept;
+  if (!PlainFileNow(k.host_path, kept) || !(kept.identity == keep) ||
+      (kept.identity.device == id.device && kept.identity.inode == id.inode)) {
+    throw IOError(dos::kAccessDenied);
+  }
+  if (const DWORD error = MarkForDeletion(h.get(), true)) {
+    RaiseWin32Error(error, true);
+  }
+  // From here on a refusal takes the mark back before the handle closes.
+  auto refuse = [&](int code) {
+    MarkForDeletion(h.get(), false);
+    h.Reset();
+    resolver_.Cache().Retire(t.parent_host);
+    throw IOError(code);
+  };
+  // Other links of the file keep the attributes it had before the reset:
+  // they are the file's own, not its name's.
+  if (own_reset != nullptr && now.links > 1) {
+    FILE_BASIC_INFO basic{};  // zero times: left as they are
+    basic.FileAttributes = AttributesToSet(now.attributes, own_reset->attributes);
+    if (!SetFileInformationByHandle(h.get(), FileBasicInfo, &basic,
+                                    sizeof basic)) {
+      refuse(dos::kAccessDenied);
+    }
+  }
+  HandleFacts kept_again;
+  if (!PlainFileNow(k.host_path, kept_again) ||
+      !(kept_again.identity == keep)) {
+    refuse(dos::kAccessDenied);  // the kept file goes with this one
+  }
+  h.Reset();  // the file goes
+  resets_.Forget(id.device, id.inode);
+  resolver_.Cache().Retire(t.parent_host);
+}
+
+void Erasure::RmDir(const std::string& path) {
+  Target t;
+  try {
+    t = resolver_.Locate(path, PathKind::kMayNameFolder);
+  } catch (const IOError& e) {
+    // The missing last name of a folder's path is a missing path to DOS.
+    if (e.Code() == dos::kFileNotFound) throw IOError(dos::kPathNotFound);
+    throw;
+  }
+  if (t.is_nul || (!t.is_root && !t.entry.IsFolder())) {
+    throw IOError(dos::kPathNotFound);
+  }
+  HandleFacts folder;
+  {
+    OwnedHandle h = OpenToQuery(t.host_path, t.is_root);
+    if (!h.ok() || !FactsOfHandle(h.get(), folder)) {
+      RaiseWin32Error(GetLastError(), false);
+    }
+  }
+  auto same_folder = [&](const std::wstring& host, bool follow) {
+    HandleFacts other;
+    OwnedHandle h = OpenToQuery(host, follow);
+    return h.ok() && FactsOfHandle(h.get(), other) &&
+           other.identity.device == folder.identity.device &&
+           other.identity.inode == folder.identity.inode;
+  };
+  DriveTable& drives = resolver_.Drives();
+  for (char letter : drives.Letters()) {
+    FolderWalk walk;
+    try {
+      walk = resolver_.WalkFolders(letter, drives.CurrentDirectory(letter));
+    } catch (const IOError&) {
+      continue;  // a current directory that cannot be walked to is none
+    }
+    if (same_folder(walk.host, walk.host == drives.Root(letter))) {
+      throw IOError(dos::kCurrentDirectory);
+    }
+  }
+  if (t.is_root) throw IOError(dos::kAccessDenied);
+  for (char letter : drives.Letters()) {
+    if (same_folder(drives.Root(letter), true)) {
+      throw IOError(dos::kAccessDenied);
+    }
+  }
+  const BOOL removed = RemoveDirectoryW(t.host_path.c_str());
+  const DWORD error = GetLastError();
+  resolver_.Cache().Drop(t.host_path);
+  resolver_.Cache().Retire(t.parent_host);
+  if (!removed) RaiseWin32Error(error, false);
+}
+
+}  // namespace dupereap::win32

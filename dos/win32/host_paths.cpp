@@ -1,0 +1,124 @@
+#include "dos/win32/host_paths.h"
+
+#include <windows.h>
+
+#include "dos/dos_error.h"
+#include "dos/dos_path.h"
+#include "dos/win32/host_files.h"
+#include "dos/win32/wide_text.h"
+#include "dos/win32/win32_errors.h"
+
+namespace dupereap::win32 {
+
+namespace {
+
+// The components of a "\\?\" path after its prefix ("C:", "a", "b";
+// "UNC", "server", "share", ...), empty and "." names dropped; nothing when
+// a ".." would need the reparse points on the way to be read.
+std::optional<std::vector<std::wstring>> Components(const std::wstring& p) {
+  std::vector<std::wstring> parts;
+  size_t i = 4;  // past "\\?\"
+  while (i <= p.size()) {
+    size_t end = p.find(L'\\', i);
+    if (end == std::wstring::npos) end = p.size();
+    std::wstring name = p.substr(i, end - i);
+    if (name == L"..") return std::nullopt;
+    if (!name.empty() && name != L".") parts.push_back(std::move(name));
+    i = end + 1;
+  }
+  return parts;
+}
+
+bool EqualIgnoringCase(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool Holds(const std::vector<std::wstring>& root,
+           const std::vector<std::wstring>& parts) {
+  if (root.size() > parts.size()) return false;
+  for (size_t i = 0; i < root.size(); ++i) {
+    if (!EqualIgnoringCase(root[i], parts[i])) return false;
+  }
+  return true;
+}
+
+bool Absolute(const std::wstring& p) {
+  return (p.size() >= 3 && p[1] == L':' && (p[2] == L'\\' || p[2] == L'/')) ||
+         (p.size() >= 2 && (p[0] == L'\\' || p[0] == L'/') &&
+          (p[1] == L'\\' || p[1] == L'/'));
+}
+
+// The path with its short names made long, where the system can.
+std::wstring LongForm(const std::wstring& extended) {
+  DWORD n = GetLongPathNameW(extended.c_str(), nullptr, 0);
+  if (n == 0) return extended;
+  std::wstring out(n, L'\0');
+  n = GetLongPathNameW(extended.c_str(), out.data(), n);
+  if (n == 0 || n >= out.size()) return extended;
+  out.resize(n);
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::pair<char, std::vector<std::string>>> HostPaths::NamesOfHost(
+    const std::string& host_path, bool folder_only, char only_drive) {
+  std::optional<std::wstring> wide = WideOfUtf8(host_path);
+  if (!wide || !Absolute(*wide)) return std::nullopt;
+  std::optional<std::vector<std::wstring>> parts =
+      Components(LongForm(ExtendedPathOf(*wide)));
+  if (!parts) return std::nullopt;
+  DriveTable& drives = resolver_.Drives();
+  char best = 0;
+  size_t best_len = 0;
+  for (char letter : drives.Letters()) {
+    if (only_drive != 0 && letter != only_drive) continue;
+    std::optional<std::vector<std::wstring>> root =
+        Components(drives.Root(letter));
+    if (!root || !Holds(*root, *parts)) continue;
+    if (best == 0 || root->size() > best_len) {
+      best = letter;
+      best_len = root->size();
+    }
+  }
+  if (best == 0) return std::nullopt;
+  std::vector<std::string> names;
+  FolderView view;
+  try {
+    view = resolver_.RootView(best);
+  } catch (const IOError& e) {
+    if (e.Code() == dos::kNotReady) return std::nullopt;
+    throw;
+  }
+  std::wstring host = drives.Root(best);
+  for (size_t i = best_len; i < parts->size(); ++i) {
+    const ViewEntry* e = view->FindHost((*parts)[i]);
+    const bool last = i + 1 == parts->size();
+    if (e == nullptr || ((!last || folder_only) && !e->IsFolder())) {
+      return std::nullopt;
+    }
+    names.push_back(e->dos_name);
+    if (last) break;
+    host = JoinHostPath(host, e->host_name);
+    FolderView next;
+    const DWORD error =
+        resolver_.Cache().Get(host, false, drives.KeepsViews(best), next);
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+        error == ERROR_DIRECTORY) {
+      return std::nullopt;  // went meanwhile: no DOS form
+    }
+    if (error != 0) RaiseWin32Error(error, false);
+    view = std::move(next);
+  }
+  return std::make_pair(best, std::move(names));
+}
+
+std::optional<std::string> HostPaths::DosPathOfHost(
+    const std::string& host_path) {
+  auto names = NamesOfHost(host_path, false);
+  if (!names) return std::nullopt;
+  return DosPathText(names->first, names->second);
+}
+
+}  // namespace dupereap::win32

@@ -1,0 +1,150 @@
+#include "dos/win32/open_files.h"
+
+#include <algorithm>
+
+#include "dos/dos_error.h"
+#include "dos/win32/host_files.h"
+#include "dos/win32/win32_errors.h"
+
+namespace dupereap::win32 {
+
+namespace {
+
+// Reads of at most this many bytes at a time: ReadFile counts in DWORDs.
+constexpr DWORD kMostPerRead = 1u << 30;
+
+DWORD ShareModeOf(int mode) {
+  switch (mode & 0x70) {
+    case 0x10:  // deny all
+      return 0;
+    case 0x20:  // deny write
+      return FILE_SHARE_READ;
+    case 0x30:  // deny read
+      return FILE_SHARE_WRITE;
+    default:  // compatibility, deny none
+      return FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  }
+}
+
+}  // namespace
+
+OpenFiles::OpenFiles() : slots_(std::make_unique<Slot[]>(kSlots)) {}
+
+OpenFiles::~OpenFiles() {
+  for (size_t i = 0; i < kSlots; ++i) {
+    HANDLE h = slots_[i].handle.load();
+    if (h != nullptr) CloseHandle(h);
+  }
+}
+
+Target OpenFiles::Find(PathResolver& resolver, const std::string& path) {
+  Target t = resolver.Locate(path, PathKind::kNamesFile);
+  if (t.is_root || (!t.is_nul && t.entry.IsFolder())) {
+    throw IOError(dos::kAccessDenied);
+  }
+  return t;
+}
+
+FileHandle OpenFiles::OpenFound(const Target& t) {
+  const std::wstring path = t.is_nul ? L"\\\\.\\NUL" : t.host_path;
+  OwnedHandle h(CreateFileW(
+      path.c_str(), GENERIC_READ, ShareModeOf(mode_.load()), nullptr,
+      OPEN_EXISTING,
+      t.is_nul ? 0 : FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN,
+      nullptr));
+  if (!h.ok()) RaiseWin32Error(GetLastError(), true);
+  if (!t.is_nul) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h.get(), &info)) {
+      RaiseWin32Error(GetLastError(), true);
+    }
+    if (info.dwFileAttributes &
+        (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+         FILE_ATTRIBUTE_DEVICE)) {
+      throw IOError(dos::kFileNotFound);  // replaced since it was listed
+    }
+  }
+  const std::lock_guard<std::mutex> lock(claim_lock_);
+  for (size_t n = 0; n < kSlots; ++n) {
+    const size_t i = (next_free_hint_ + n) % kSlots;
+    if (slots_[i].handle.load(std::memory_order_acquire) != nullptr) continue;
+    slots_[i].nul.store(t.is_nul, std::memory_order_relaxed);
+    slots_[i].handle.store(h.Release(), std::memory_order_release);
+    next_free_hint_ = (i + 1) % kSlots;
+    return static_cast<FileHandle>(i);
+  }
+  throw IOError(dos::kTooManyOpenFiles);
+}
+
+const OpenFiles::Slot& OpenFiles::SlotOf(FileHandle h) const {
+  if (h < 0 || static_cast<size_t>(h) >= kSlots ||
+      slots_[h].handle.load(std::memory_order_acquire) == nullptr) {
+    throw IOError(dos::kInvalidHandle);
+  }
+  return slots_[h];
+}
+
+int64_t OpenFiles::FileSize(FileHandle h) const {
+  const Slot& s = SlotOf(h);
+  if (s.nul.load(std::memory_order_relaxed)) return 0;
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(s.handle.load(), &size)) {
+    RaiseWin32Error(GetLastError(), true);
+  }
+  return size.QuadPart;
+}
+
+bool OpenFiles::Eof(FileHandle h) const {
+  const Slot& s = SlotOf(h);
+  if (s.nul.load(std::memory_order_relaxed)) return true;
+  LARGE_INTEGER zero{}, pos{}, size{};
+  if (!SetFilePointerEx(s.handle.load(), zero, &pos, FILE_CURRENT) ||
+      !GetFileSizeEx(s.handle.load(), &size)) {
+    RaiseWin32Error(GetLastError(), true);
+  }
+  return pos.QuadPart >= size.QuadPart;
+}
+
+size_t OpenFiles::BlockRead(FileHandle h, void* buffer, size_t count) const {
+  const Slot& s = SlotOf(h);
+  size_t done = 0;
+  while (done < count) {
+    const DWORD want =
+        static_cast<DWORD>(std::min<size_t>(count - done, kMostPerRead));
+    DWORD got = 0;
+    if (!ReadFile(s.handle.load(), static_cast<char*>(buffer) + done, want,
+                  &got, nullptr)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF) break;
+      RaiseWin32Error(error, true);
+    }
+    if (got == 0) break;
+    done += got;
+    // A plain file's read comes back short only at its end.
+    if (got < want) break;
+  }
+  return done;
+}
+
+void OpenFiles::Close(FileHandle h) {
+  if (h < 0 || static_cast<size_t>(h) >= kSlots) {
+    throw IOError(dos::kInvalidHandle);
+  }
+  // Out of the table before the system handle is closed: the slot may be
+  // claimed by another thread's open at once.
+  HANDLE handle = slots_[h].handle.exchange(nullptr, std::memory_order_acq_rel);
+  if (handle == nullptr) throw IOError(dos::kInvalidHandle);
+  if (!CloseHandle(handle)) RaiseWin32Error(GetLastError(), true);
+}
+
+FileIdentity OpenFiles::IdentifyOpen(FileHandle h) const {
+  const Slot& s = SlotOf(h);
+  if (s.nul.load(std::memory_order_relaxed)) return FileIdentity{};
+  HandleFacts facts;
+  if (!FactsOfHandle(s.handle.load(), facts)) {
+    RaiseWin32Error(GetLastError(), true);
+  }
+  return facts.identity;
+}
+
+}  // namespace dupereap::win32

@@ -1,0 +1,69 @@
+// The files opened for reading, and the calls that read them.
+//
+// A FileHandle is a slot of a fixed table of system handles, so that a
+// handle this layer did not give out, or gave out and closed, is refused as
+// an invalid handle rather than reaching some other handle of the process.
+// The slots are atomic, so the handle calls (FileSize, Eof, BlockRead,
+// IdentifyOpen, Close) take no lock: workers read their own files side by
+// side, each handle used by one thread at a time. Only the search for a
+// free slot takes a lock of its own.
+//
+// Only entries of the view are opened: plain files, never through a
+// reparse point (FILE_FLAG_OPEN_REPARSE_POINT opens the entry itself, and
+// one that turned into a reparse point since it was listed is refused),
+// and the NUL device, the system's own "\\.\NUL".
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "dos/file_services.h"
+#include "dos/win32/path_resolver.h"
+
+namespace dupereap::win32 {
+
+class OpenFiles {
+ public:
+  OpenFiles();
+  ~OpenFiles();  // closes whatever is still open
+  OpenFiles(const OpenFiles&) = delete;
+  OpenFiles& operator=(const OpenFiles&) = delete;
+
+  // The process-wide open mode; its sharing bits choose what others may do
+  // with a file while it is open here (DOS's deny modes): none asked, or
+  // "deny none", lets them read, write and delete, as a reader should.
+  void SetMode(int mode) { mode_.store(mode, std::memory_order_relaxed); }
+
+  // What OpenRead opens: IOError 5 for a folder or a root.
+  static Target Find(PathResolver& resolver, const std::string& path);
+  // Opens what Find found: needs no lock of the views. IOError 2 for an
+  // entry that is no longer a plain file, and the system's refusals.
+  FileHandle OpenFound(const Target& t);
+
+  int64_t FileSize(FileHandle h) const;
+  bool Eof(FileHandle h) const;
+  size_t BlockRead(FileHandle h, void* buffer, size_t count) const;
+  void Close(FileHandle h);
+  FileIdentity IdentifyOpen(FileHandle h) const;
+
+ private:
+  static constexpr size_t kSlots = 16384;
+  struct Slot {
+    std::atomic<HANDLE> handle{nullptr};
+    std::atomic<bool> nul{false};
+  };
+  // The slot of a handle given out and not closed, or IOError 6.
+  const Slot& SlotOf(FileHandle h) const;
+
+  std::unique_ptr<Slot[]> slots_;
+  std::mutex claim_lock_;
+  size_t next_free_hint_ = 0;
+  std::atomic<int> mode_{0};
+};
+
+}  // namespace dupereap::win32

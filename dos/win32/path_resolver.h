@@ -1,0 +1,67 @@
+// What a DOS path names: the path resolved name by name through the
+// folders' DOS views, from its drive's host folder.
+//
+// Only entries of a view are ever found, every name looked up ignoring
+// letter case in its folder's view, and the host path is built from the
+// host names found there: no path reaches a name left out of the view, a
+// reparse point, or a place outside its drive's folder, whatever the user
+// typed.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "dos/win32/drive_table.h"
+#include "dos/win32/folder_cache.h"
+
+namespace dupereap::win32 {
+
+// What a DOS path names.
+struct Target {
+  char drive = 0;
+  std::wstring host_path;    // the entry (the drive's folder for a root)
+  std::wstring parent_host;  // the folder holding it; empty for a root
+  bool is_root = false;
+  bool is_nul = false;  // the NUL device of the folder parent_host
+  ViewEntry entry;      // as listed (not for a root or NUL)
+};
+
+enum class PathKind { kNamesFile, kMayNameFolder };
+
+// The folder a walk reached.
+struct FolderWalk {
+  std::wstring host;
+  FolderView view;                 // checked just now
+  std::vector<std::string> names;  // as listed, when collected
+};
+
+class PathResolver {
+ public:
+  PathResolver(DriveTable& drives, FolderCache& cache)
+      : drives_(drives), cache_(cache) {}
+
+  // Walks `names` from the root of `drive`, each a folder of its parent's
+  // view. IOError 3 for a missing folder, 21 for a root that is not there.
+  FolderWalk WalkFolders(char drive, std::span<const std::string> names,
+                         bool collect_names = false);
+  // Resolves `path`: IOError 15 invalid drive, 21 not ready, 3 a missing
+  // folder on the way (or a file path ending with a separator), 2 a
+  // missing last name.
+  Target Locate(const std::string& path, PathKind kind);
+
+  // The view of a drive's own folder, its refusals as the walk gives them.
+  FolderView RootView(char drive);
+  // The view of a folder found in a view, read just now.
+  FolderView FreshView(char drive, const std::wstring& folder,
+                       bool is_drive_root);
+
+  DriveTable& Drives() { return drives_; }
+  FolderCache& Cache() { return cache_; }
+
+ private:
+  DriveTable& drives_;
+  FolderCache& cache_;
+};
+
+}  // namespace dupereap::win32
