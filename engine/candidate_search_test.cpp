@@ -15,6 +15,7 @@
 
 #include "engine/digest_candidate_search.h"
 #include "engine/sweep_run.h"
+#include "dos/testing/under_wine.h"
 #include "engine/testing/sweep_harness.h"
 #include "dos/dos_error.h"
 
@@ -142,9 +143,11 @@ Outcome RunWith(const SearchFactory& make, const Tree& tree,
     o.error_code = e.Code();
   }
   o.log = h.log.History();
-  for (const auto& e :
-       std::filesystem::recursive_directory_iterator(h.drives.HostPath('c'))) {
-    o.left.insert(e.path().lexically_relative(h.drives.HostPath('c')));
+  const std::filesystem::path root = h.drives.FsPath('c');
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    const std::u8string relative =
+        e.path().lexically_relative(root).generic_u8string();
+    o.left.insert(std::string(relative.begin(), relative.end()));
   }
   return o;
 }
@@ -159,17 +162,22 @@ TEST(CandidateSearchTest, LinearIndexedAndDigestRunsLogAndEraseAlike) {
       {"c:\\data", "c:\\data\\a"},  // sweep inside the reference
       {"c:\\other", "c:\\data"},    // apart
   };
+  // Under Wine, whose every file call is a round trip to its server, half
+  // the trees: the searches compared are the same code on every system.
+  const unsigned seeds = testing::UnderWine() ? 2 : 4;
+  const size_t locked_files = testing::UnderWine() ? 2 : 4;
   std::vector<Tree> trees;
-  for (unsigned seed = 1; seed <= 4; ++seed) {
+  for (unsigned seed = 1; seed <= seeds; ++seed) {
     trees.push_back({seed, false});
     trees.push_back({seed, true});
   }
   // A file that cannot be opened breaks the run off where the plain walk
   // meets it, also when it could not be digested.
-  for (const char* locked : {"c:\\data\\F3", "c:\\data\\a\\F7", "c:\\other\\F1",
-                             "c:\\data\\c\\F12"}) {
-    trees.push_back({5, false, locked});
-    trees.push_back({6, true, locked});
+  const char* const locked_paths[] = {"c:\\data\\F3", "c:\\data\\a\\F7",
+                                      "c:\\other\\F1", "c:\\data\\c\\F12"};
+  for (size_t i = 0; i < locked_files; ++i) {
+    trees.push_back({5, false, locked_paths[i]});
+    trees.push_back({6, true, locked_paths[i]});
   }
   int broken_off = 0;
   for (const Tree& tree : trees) {

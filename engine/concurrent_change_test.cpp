@@ -2,11 +2,7 @@
 // the open, between two blocks of the comparison, or between the comparison
 // and the erase. Whatever the change, the run erases nothing that was not
 // compared as it now is, and goes on with the next file.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -42,37 +38,45 @@ const Lines kOpening = {"処理を開始します", "比較元ファイル検索
                         "比較元2件検索しました", "削除対象ファイル検索中",
                         "削除対象2件検索しました"};
 
+namespace fs = std::filesystem;
+
 std::string ReadHostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(testing::FsPath(path), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void Append(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
+  std::ofstream(testing::FsPath(path), std::ios::binary | std::ios::app)
+      << bytes;
 }
 
-void WriteAt(const std::string& path, off_t offset, char byte) {
-  const int fd = open(path.c_str(), O_WRONLY);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(pwrite(fd, &byte, 1, offset), 1);
-  close(fd);
+void WriteAt(const std::string& path, std::streamoff offset, char byte) {
+  std::fstream out(testing::FsPath(path),
+                   std::ios::in | std::ios::out | std::ios::binary);
+  ASSERT_TRUE(out.is_open()) << path;
+  out.seekp(offset);
+  out.put(byte);
+  out.close();
+  ASSERT_FALSE(out.fail()) << path;
 }
 
 // Saves a new version as editors do: a new file renamed over the old one.
 void SaveNewVersion(const std::string& path, const std::string& bytes) {
-  const std::string temp = path + ".new";
+  const fs::path temp = testing::FsPath(path + ".new");
   std::ofstream(temp, std::ios::binary) << bytes;
-  ASSERT_EQ(std::rename(temp.c_str(), path.c_str()), 0);
+  std::error_code ec;
+  fs::rename(temp, testing::FsPath(path), ec);
+  ASSERT_FALSE(ec) << ec.message();
 }
 
 // Stamps the file an hour back, so that a change made during the run
 // shows in its modification time whatever the clock's tick.
 void Age(const std::string& path) {
-  struct timespec times[2];
-  clock_gettime(CLOCK_REALTIME, &times[0]);
-  times[0].tv_sec -= 3600;
-  times[1] = times[0];
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  const fs::path at = testing::FsPath(path);
+  std::error_code ec;
+  fs::last_write_time(
+      at, fs::file_time_type::clock::now() - std::chrono::hours(1), ec);
+  ASSERT_FALSE(ec) << ec.message();
 }
 
 struct Case {
@@ -104,7 +108,7 @@ TEST(ConcurrentChangeTest, ChangeDuringTheRunMakesItSkipTheFileNeverLoseIt) {
        [](auto&, auto& sweep) { WriteAt(sweep, 10, 'x'); }, false},
       {"reference shortened between two blocks", FileOp::kBlockRead, kRef, 2,
        false,
-       [](auto& ref, auto&) { ASSERT_EQ(truncate(ref.c_str(), kBlock), 0); },
+       [](auto& ref, auto&) { fs::resize_file(testing::FsPath(ref), kBlock); },
        false},
       {"reference grown between two blocks", FileOp::kBlockRead, kRef, 2,
        false, [](auto& ref, auto&) { Append(ref, "tail"); }, false},
@@ -118,7 +122,8 @@ TEST(ConcurrentChangeTest, ChangeDuringTheRunMakesItSkipTheFileNeverLoseIt) {
        kSweep, 1, false,
        [](auto&, auto& sweep) { WriteAt(sweep, 10, 'y'); }, true},
       {"reference deleted after the comparison", FileOp::kErase, kSweep, 1,
-       false, [](auto& ref, auto&) { ASSERT_EQ(unlink(ref.c_str()), 0); },
+       false,
+       [](auto& ref, auto&) { ASSERT_TRUE(fs::remove(testing::FsPath(ref))); },
        true},
       {"reference rewritten after the comparison", FileOp::kErase, kSweep, 1,
        false, [](auto& ref, auto&) { WriteAt(ref, 10, 'y'); }, true},
@@ -155,10 +160,9 @@ TEST(ConcurrentChangeTest, ChangeDuringTheRunMakesItSkipTheFileNeverLoseIt) {
     // The sweep file is where it was, as the other program left it, and
     // nothing else is left in its folder.
     EXPECT_TRUE(h.HostExists('c', "sweep/A"));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(
-                                h.drives.HostPath('c', "sweep")),
-                            {}),
-              1);
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(h.drives.FsPath('c', "sweep")), {}),
+        1);
     EXPECT_FALSE(h.HostExists('c', "sweep/B"));
   }
 }

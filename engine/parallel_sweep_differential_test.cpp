@@ -21,6 +21,7 @@
 
 #include "dos/dos_error.h"
 #include "engine/run_messages.h"
+#include "dos/testing/under_wine.h"
 #include "engine/testing/random_sweep_cases.h"
 #include "engine/testing/sweep_harness.h"
 
@@ -198,14 +199,17 @@ void CheckCase(std::mt19937& random, const SweepCase& c, const Faults& faults,
 }
 
 TEST(ParallelSweepDifferentialTest, WorkersChangeNothingOfTheRun) {
+  // Under Wine, whose every file call is a round trip to its server, a
+  // quarter of the trees and of what they must reach.
+  const uint32_t scale = testing::UnderWine() ? 4 : 1;
   Reached reached;
-  for (uint32_t seed = 1; seed <= 60; ++seed) {
+  for (uint32_t seed = 1; seed <= 60 / scale; ++seed) {
     std::mt19937 random(seed);
     const SweepCase c = RandomSweepCase(random);
     CheckCase(random, c, RandomFaults(random, c.tree, 0.06, 0.12),
               "tree " + std::to_string(seed), reached);
   }
-  for (uint32_t seed = 1; seed <= 12; ++seed) {
+  for (uint32_t seed = 1; seed <= 12 / scale; ++seed) {
     std::mt19937 random(1000 + seed);
     const SweepCase c = WideSweepCase(random);
     // Few locked files: one breaks the run off where the walk meets it.
@@ -217,10 +221,10 @@ TEST(ParallelSweepDifferentialTest, WorkersChangeNothingOfTheRun) {
   std::printf("erased %d, not erased %d, broken off %d, stopped midway %d\n",
               reached.erased, reached.not_erased, reached.broken_off,
               reached.stopped_midway);
-  EXPECT_GE(reached.erased, 200);
-  EXPECT_GE(reached.not_erased, 20);
-  EXPECT_GE(reached.broken_off, 5);
-  EXPECT_GE(reached.stopped_midway, 10);
+  EXPECT_GE(reached.erased, 200 / static_cast<int>(scale));
+  EXPECT_GE(reached.not_erased, 20 / static_cast<int>(scale));
+  EXPECT_GE(reached.broken_off, 5 / static_cast<int>(scale));
+  EXPECT_GE(reached.stopped_midway, 10 / static_cast<int>(scale));
 }
 
 }  // namespace

@@ -15,9 +15,11 @@
 // sequences, the random and the scripted calls, and their tests).
 #include "dos/preview_file_services.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -38,10 +40,17 @@
 
 #include "dos/dos_error.h"
 #include "dos/testing/temp_drives.h"
+#include "dos/testing/under_wine.h"
 #include "engine/run_messages.h"
 #include "engine/testing/random_sweep_cases.h"
 #include "engine/testing/sweep_harness.h"
 #include "text/sjis_text.h"
+
+#ifdef _WIN32
+// Last, and without its macro Yield, which would rename the run's own.
+#include <windows.h>
+#undef Yield
+#endif
 
 namespace dupereap {
 namespace {
@@ -55,6 +64,41 @@ using testing::TempDrives;
 // ---------------------------------------------------------------------------
 // Trees and what is on the disk
 
+std::string BytesText(const std::string& host) {
+  std::ifstream in(testing::FsPath(host), std::ios::binary);
+  const std::string bytes(std::istreambuf_iterator<char>(in), {});
+  std::ostringstream out;
+  out << " bytes " << bytes.size() << " " << std::hash<std::string>()(bytes);
+  return out.str();
+}
+
+#ifdef _WIN32
+// What a change through the services would show in, of one host entry: its
+// attributes, stamps and bytes (the entry itself, never what a link leads
+// to).
+std::string DescribeEntry(const std::string& host) {
+  const std::wstring path = testing::ExtendedFsPath(host).wstring();
+  const HANDLE h = CreateFileW(
+      path.c_str(), FILE_READ_ATTRIBUTES,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+      nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "missing";
+  FILE_BASIC_INFO basic{};
+  const bool known =
+      GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic);
+  CloseHandle(h);
+  if (!known) return "unknown";
+  const bool folder = (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  std::ostringstream out;
+  out << (folder ? "folder" : "file") << " attributes " << std::hex
+      << basic.FileAttributes << std::dec << " written "
+      << basic.LastWriteTime.QuadPart << " changed "
+      << basic.ChangeTime.QuadPart;
+  if (!folder) out << BytesText(host);
+  return out.str();
+}
+#else
 // What a change through the services would show in, of one host entry: its
 // type, permission bits, user.DOSATTRIB, stamps and bytes.
 std::string DescribeEntry(const std::string& host) {
@@ -71,25 +115,35 @@ std::string DescribeEntry(const std::string& host) {
   const ssize_t n =
       lgetxattr(host.c_str(), "user.DOSATTRIB", value, sizeof value);
   out << " dosattrib " << (n >= 0 ? std::string(value, n) : "none");
-  if (S_ISREG(st.st_mode)) {
-    std::ifstream in(host, std::ios::binary);
-    const std::string bytes(std::istreambuf_iterator<char>(in), {});
-    out << " bytes " << bytes.size() << " " << std::hash<std::string>()(bytes);
-  }
+  if (S_ISREG(st.st_mode)) out << BytesText(host);
   return out.str();
 }
+#endif
 
 // Every entry below `root`, by its path relative to it.
 using DiskSnapshot = std::map<std::string, std::string>;
 
 DiskSnapshot SnapshotOf(const std::string& root) {
   DiskSnapshot snapshot;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    snapshot[fs::relative(entry.path(), root).string()] =
-        DescribeEntry(entry.path().string());
+  const fs::path top = testing::FsPath(root);
+  for (const auto& entry : fs::recursive_directory_iterator(top)) {
+    // Keyed as the trees name their paths: with '/' on every system.
+    const std::u8string relative =
+        fs::relative(entry.path(), top).generic_u8string();
+    snapshot[std::string(relative.begin(), relative.end())] =
+        DescribeEntry(testing::Utf8Path(entry.path()));
   }
   return snapshot;
 }
+
+// The preview knows a reset file to be plain; Wine by default keeps every
+// file whose name starts with '.' hidden whatever was set, which Windows
+// does not. (Wine's other differences of attributes, dos/testing/under_wine.h,
+// are left out of the listings' comparison.)
+const char kDotFilesHidden[] =
+    "Wine shows every file named with a leading '.' as hidden, whatever its "
+    "attributes, where Windows does not (ShowDotFiles=Y in the prefix's "
+    "HKCU\\Software\\Wine makes it as Windows)";
 
 std::unique_ptr<FileServices> MakePreview(FileServices& real) {
   return std::make_unique<PreviewFileServices>(real);
@@ -129,6 +183,7 @@ void Count(const std::vector<std::string>& lines, const SweepCase& c,
 }
 
 TEST(PreviewDifferentialTest, SweepLogsAgreeAndThePreviewedTreeStaysAsItWas) {
+  if (testing::WineHidesDotFiles()) GTEST_SKIP() << kDotFilesHidden;
   Reached reached;
   for (uint32_t seed = 1; seed <= 50; ++seed) {
     std::mt19937 random(seed);
@@ -265,7 +320,7 @@ struct Side {
     Build(drives, tree);
     DriveTable table = drives.Table();
     table['d'] = drives.HostPath('c', "top/A");
-    real = MakePosixFileServices(table);
+    real = testing::MakeHostFileServices(table);
     if (previewed) preview = MakePreview(*real);
     files = preview ? preview.get() : real.get();
   }
@@ -282,7 +337,8 @@ std::string Listing(FileServices& files, const std::string& pattern, int attr) {
   int result = files.FindFirst(pattern, attr, rec);
   out << result;
   for (; result == 0; result = files.FindNext(rec)) {
-    out << " " << rec.name << ":" << std::hex << int{rec.attr} << std::dec
+    out << " " << rec.name << ":" << std::hex << testing::AsSet(rec.attr)
+        << std::dec
         << ":" << rec.size;
   }
   files.FindClose(rec);
@@ -310,22 +366,23 @@ std::vector<std::string> LinksOf(const Tree& tree, const TreeFile& file) {
 // Rewrites a file as another program would: the same size, other bytes, a
 // modification time of its own, its mode as it was. The sleep puts its
 // change time past that of the services' last change, which the kernel's
-// coarse clock might otherwise share.
+// coarse clock might otherwise share. The file is written in place, not
+// made anew: Windows refuses to make a hidden or system file anew.
 void ChangeBehindTheBack(TempDrives& drives, const TreeFile& file,
                          int generation) {
-  const std::string host = drives.HostPath('c', file.path);
-  struct stat st {};
-  ASSERT_EQ(lstat(host.c_str(), &st), 0) << host;
+  const fs::path at = drives.FsPath('c', file.path);
+  std::error_code ec;
+  const fs::perms mode = fs::symlink_status(at, ec).permissions();
+  ASSERT_FALSE(ec) << file.path;
   std::this_thread::sleep_for(std::chrono::milliseconds(12));
-  chmod(host.c_str(), (st.st_mode & 07777) | S_IWUSR);
-  std::ofstream(host, std::ios::binary | std::ios::trunc) << std::string(
-      file.bytes.size(), static_cast<char>('A' + generation % 26));
-  struct timespec t[2];
-  t[0].tv_sec = 1000000000 + generation;
-  t[0].tv_nsec = 0;
-  t[1] = t[0];
-  utimensat(AT_FDCWD, host.c_str(), t, AT_SYMLINK_NOFOLLOW);
-  chmod(host.c_str(), st.st_mode & 07777);
+  fs::permissions(at, mode | fs::perms::owner_write, fs::perm_options::replace);
+  std::fstream(at, std::ios::in | std::ios::out | std::ios::binary)
+      << std::string(file.bytes.size(),
+                     static_cast<char>('A' + generation % 26));
+  fs::last_write_time(
+      at, std::chrono::file_clock::from_sys(std::chrono::sys_seconds(
+              std::chrono::seconds(1000000000 + generation))));
+  fs::permissions(at, mode, fs::perm_options::replace);
 }
 
 enum class Kind {
@@ -452,7 +509,7 @@ std::string Answer(const Call& call, Side& s,
     }
     case Kind::kDosPathOfHost: {
       std::string host = s.drives.HostPath('c', a);
-      while (host.ends_with('/')) host.pop_back();
+      while (host.ends_with('/') || host.ends_with('\\')) host.pop_back();
       return files.DosPathOfHost(host).value_or("none");
     }
   }
@@ -619,6 +676,7 @@ void RunCalls(const Tree& tree,
 }
 
 TEST(PreviewDifferentialTest, RandomCallsAnswerAsTheRealServicesWould) {
+  if (testing::WineHidesDotFiles()) GTEST_SKIP() << kDotFilesHidden;
   AnswersSeen seen;
   for (uint32_t seed = 1; seed <= 30; ++seed) {
     SCOPED_TRACE("sequence " + std::to_string(seed));
@@ -651,6 +709,7 @@ TEST(PreviewDifferentialTest, RandomCallsAnswerAsTheRealServicesWould) {
 
 // Orders of calls the random ones meet too seldom to be sure of.
 TEST(PreviewDifferentialTest, ScriptedCallsAnswerAsTheRealServicesWould) {
+  if (testing::WineHidesDotFiles()) GTEST_SKIP() << kDotFilesHidden;
   Tree tree;
   tree.folders = kCallFolders;
   tree.files = {{"top/A/F1.TXT", "same", faReadOnly},

@@ -1,9 +1,6 @@
 // The sweep run against fake window ports on real temporary drives.
 #include "engine/sweep_run.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -12,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/run_messages.h"
+#include "dos/testing/under_wine.h"
 #include "engine/testing/sweep_harness.h"
 #include "text/cp932.h"
 #include "dos/dos_error.h"
@@ -54,6 +52,15 @@ Lines Opening(int ref_files, int sweep_files) {
 Lines Join(Lines a, const Lines& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
+}
+
+// Mode 0444, as another program makes a file read-only.
+void MakeReadOnly(const std::string& host_path) {
+  namespace fs = std::filesystem;
+  fs::permissions(testing::FsPath(host_path),
+                  fs::perms::owner_read | fs::perms::group_read |
+                      fs::perms::others_read,
+                  fs::perm_options::replace);
 }
 
 void ExpectIdle(const SweepHarness& h) {
@@ -156,7 +163,7 @@ TEST(SweepRunTest, UndeletableDuplicateIsTriedAgainstEveryIdenticalReference) {
     h.drives.WriteFile('c', name, "same");
   }
   const std::string dup = h.drives.WriteFile('c', "sweep/D", "same");
-  chmod(dup.c_str(), 0444);  // read-only: refused without cbForce
+  MakeReadOnly(dup);  // refused without cbForce
   h.ShowFolders("c:\\ref", "c:\\sweep");
   h.button.Click();
   Lines expected = Opening(3, 1);
@@ -217,7 +224,7 @@ TEST(SweepRunTest, ForcedDuplicateWhoseEraseFailsGetsItsAttributesBack) {
                                  NotErased("c:\\sweep\\A"), kEnd}));
   SearchRec rec;
   ASSERT_EQ(h.files.FindFirst("c:\\sweep\\A", faAnyFile, rec), 0);
-  EXPECT_EQ(rec.attr, faReadOnly | faHidden);
+  EXPECT_EQ(testing::AsSet(rec.attr), testing::AsSet(faReadOnly | faHidden));
   h.files.FindClose(rec);
 }
 
@@ -303,7 +310,8 @@ TEST(SweepRunTest, HardLinkOfTheReferenceFileIsNotErased) {
   SweepHarness h;
   const std::string ref = h.drives.WriteFile('c', "ref/A", "only copy");
   h.drives.MakeFolder('c', "sweep");
-  ASSERT_EQ(link(ref.c_str(), h.drives.HostPath('c', "sweep/A").c_str()), 0);
+  std::filesystem::create_hard_link(testing::FsPath(ref),
+                                    h.drives.FsPath('c', "sweep/A"));
   h.ShowFolders("c:\\ref", "c:\\sweep");
   h.button.Click();
   EXPECT_EQ(h.Utf8Lines(), Join(Opening(1, 1), {kEnd}));
@@ -323,7 +331,7 @@ TEST(SweepRunTest, TotalsCountWhatTheRunDidAndStartAtZeroEachRun) {
   h.drives.WriteFile('c', "sweep/A", "12345");
   h.drives.WriteFile('c', "sweep/SUB/DEEP/B", "1234567");
   const std::string read_only = h.drives.WriteFile('c', "sweep/R", "read only");
-  ASSERT_EQ(chmod(read_only.c_str(), 0444), 0);
+  MakeReadOnly(read_only);
   h.options.Set(RunOption::kRemoveEmptyFolders, true);
   h.ShowFolders("c:\\ref", "c:\\sweep");
   struct Expected {
@@ -384,7 +392,7 @@ TEST(SweepRunTest, BrokenOffRunKeepsItsTotalsAndTellsWhetherItsScansRan) {
                        dos::kSharingViolation);
         break;
       case BreakOff::kAtAViewsMove:
-        ASSERT_EQ(unlink(h.drives.HostPath('c', "sweep/Z").c_str()), 0);
+        ASSERT_TRUE(std::filesystem::remove(h.drives.FsPath('c', "sweep/Z")));
         h.options.Set(RunOption::kRemoveEmptyFolders, true);
         h.files.FailOn(FileOp::kChDir, "c:\\", dos::kAccessDenied);
         break;

@@ -54,8 +54,6 @@ cmake --preset windows-cross >/dev/null
 cmake --build build-win
 if scripts/wine-run.sh build-win/text/text_tests.exe --gtest_list_tests \
      >/dev/null 2>&1; then
-  # One Wine server for the whole run, instead of one started per test.
-  WINEPREFIX=$PWD/build-win/wineprefix WINEDEBUG=-all wineserver -p 60 || true
   run_ctest build-win
   bash scripts/wine-same-log-check.sh build-test/app/cli/dupereap-cli \
     build-win/app/cli/dupereap-cli.exe build-win/wineprefix

@@ -23,9 +23,17 @@ if [ ! -f "$WINEPREFIX/.dupereap-ready" ]; then
   flock 9
   if [ ! -f "$WINEPREFIX/.dupereap-ready" ]; then
     wineboot --init >/dev/null 2>&1 || true
+    # Wine shows every name beginning with '.' as hidden; Windows does not.
+    wine reg add 'HKCU\Software\Wine' /v ShowDotFiles /d Y /f >/dev/null 2>&1 || true
     wineserver -w || true
     [ -d "$WINEPREFIX/drive_c" ] && touch "$WINEPREFIX/.dupereap-ready"
   fi
   flock -u 9
 fi
+# The first Wine program of a prefix starts its server, which would inherit
+# the program's standard streams and hold them open until it ends, seconds
+# after the last program: a test runner reading them would wait as long.
+# Started here on its own, the server holds none of them (a server already
+# running makes this a no-op).
+wineserver -p 30 </dev/null >/dev/null 2>&1 || true
 exec wine "$program" "$@"

@@ -69,7 +69,7 @@ if ! wine_tool --version >/dev/null 2>&1; then
   echo "$0: the Windows tool does not start under Wine" >&2
   exit 1
 fi
-WINEPREFIX=$prefix WINEDEBUG=-all wineserver -p 10 2>/dev/null
+WINEPREFIX=$prefix WINEDEBUG=-all wineserver -p 10 </dev/null >/dev/null 2>&1 || true
 mkdir -p "$wine_work"
 
 # put FILE BYTES: FILE (below the current folder) holding BYTES.

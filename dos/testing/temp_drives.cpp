@@ -1,73 +1,63 @@
 #include "dos/testing/temp_drives.h"
 
-#include <stdlib.h>
-
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <stdexcept>
+
+#include "dos/testing/temp_root.h"
 
 namespace dupereap::testing {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Gives every folder below `root` its owner's bits back, so that removal
-// works for a test that made one read-only (for non-root users).
-void MakeRemovable(const fs::path& root) {
-  std::error_code ec;
-  fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ec);
-  for (auto it = fs::recursive_directory_iterator(
-           root, fs::directory_options::skip_permission_denied, ec);
-       it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec) && !it->is_symlink(ec)) {
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add,
-                      ec);
-    }
-  }
+fs::path FsPath(std::string_view host_path) {
+  return fs::path(std::u8string(host_path.begin(), host_path.end()));
 }
 
-}  // namespace
+fs::path ExtendedFsPath(std::string_view host_path) {
+#ifdef _WIN32
+  // The system takes a "\\?\" path as it stands, "." and ".." too.
+  return fs::path(L"\\\\?\\" + FsPath(host_path).lexically_normal().wstring());
+#else
+  return FsPath(host_path);
+#endif
+}
 
-TempDrives::TempDrives(std::string_view letters) {
-  const char* tmp = getenv("TMPDIR");
-  std::string pattern =
-      std::string(tmp && *tmp ? tmp : "/tmp") + "/dupereap-drives-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("mkdtemp failed for " + pattern);
-  }
-  root_ = pattern;
+std::string Utf8Path(const fs::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return std::string(utf8.begin(), utf8.end());
+}
+
+TempDrives::TempDrives(std::string_view letters) : root_(NewTempRoot()) {
   for (char letter : letters) {
-    std::string folder = root_ + "/" + letter;
-    fs::create_directories(folder);
+    std::string folder = root_ + kHostSeparator + letter;
+    fs::create_directories(testing::FsPath(folder));
     table_[letter] = folder;
   }
 }
 
-TempDrives::~TempDrives() {
-  std::error_code ec;
-  MakeRemovable(root_);
-  fs::remove_all(root_, ec);
-}
-
-std::unique_ptr<FileServices> TempDrives::MakeServices(
-    FolderValidation validation) const {
-  return MakePosixFileServices(table_, validation);
-}
+TempDrives::~TempDrives() { RemoveTree(root_); }
 
 std::string TempDrives::HostPath(char drive, std::string_view relative) const {
   auto it = table_.find(drive);
   if (it == table_.end()) throw std::invalid_argument("no such drive");
   if (relative.empty()) return it->second;
-  return it->second + "/" + std::string(relative);
+  std::string path = it->second + kHostSeparator + std::string(relative);
+  for (size_t i = it->second.size(); i < path.size(); ++i) {
+    if (path[i] == '/') path[i] = kHostSeparator;
+  }
+  return path;
+}
+
+fs::path TempDrives::FsPath(char drive, std::string_view relative) const {
+  return testing::FsPath(HostPath(drive, relative));
 }
 
 std::string TempDrives::WriteFile(char drive, std::string_view relative,
                                   std::string_view bytes) {
   std::string path = HostPath(drive, relative);
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  const fs::path at = ExtendedFsPath(path);
+  fs::create_directories(at.parent_path());
+  std::ofstream out(at, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
   return path;
@@ -75,15 +65,16 @@ std::string TempDrives::WriteFile(char drive, std::string_view relative,
 
 std::string TempDrives::MakeFolder(char drive, std::string_view relative) {
   std::string path = HostPath(drive, relative);
-  fs::create_directories(path);
+  fs::create_directories(ExtendedFsPath(path));
   return path;
 }
 
-void TempDrives::RemoveDrive(char drive) {
-  std::error_code ec;
-  MakeRemovable(HostPath(drive));
-  fs::remove_all(HostPath(drive), ec);
+void TempDrives::WriteSparseFile(char drive, std::string_view relative,
+                                 int64_t size) {
+  ResizeSparse(ExtendedFsPath(WriteFile(drive, relative)), size);
 }
+
+void TempDrives::RemoveDrive(char drive) { RemoveTree(HostPath(drive)); }
 
 std::vector<std::string> SearchNames(FileServices& files,
                                      const std::string& pattern, int attr) {

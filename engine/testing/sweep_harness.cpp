@@ -46,7 +46,7 @@ SweepHarness::SweepHarness(std::string_view letters,
                            const std::function<DriveTable(DriveTable)>& remap,
                            const Layer& layer)
     : drives(letters),
-      real(remap ? MakePosixFileServices(remap(drives.Table()))
+      real(remap ? MakeHostFileServices(remap(drives.Table()))
                  : drives.MakeServices()),
       layered(layer ? layer(*real) : nullptr),
       files(layered ? *layered : *real),
