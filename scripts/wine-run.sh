@@ -16,24 +16,27 @@ done
 export WINEPREFIX=${DUPEREAP_WINEPREFIX:-$build/wineprefix}
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+mkdir -p "$(dirname "$WINEPREFIX")"
+# One process at a time makes the prefix or starts its server.
+exec 9>"$WINEPREFIX.lock"
+flock 9
 if [ ! -f "$WINEPREFIX/.dupereap-ready" ]; then
-  mkdir -p "$(dirname "$WINEPREFIX")"
-  # One prefix made by one process at a time, however many tests start.
-  exec 9>"$WINEPREFIX.lock"
-  flock 9
-  if [ ! -f "$WINEPREFIX/.dupereap-ready" ]; then
-    wineboot --init >/dev/null 2>&1 || true
-    # Wine shows every name beginning with '.' as hidden; Windows does not.
-    wine reg add 'HKCU\Software\Wine' /v ShowDotFiles /d Y /f >/dev/null 2>&1 || true
-    wineserver -w || true
-    [ -d "$WINEPREFIX/drive_c" ] && touch "$WINEPREFIX/.dupereap-ready"
-  fi
-  flock -u 9
+  wineboot --init </dev/null >/dev/null 2>&1 || true
+  # Wine shows every name beginning with '.' as hidden; Windows does not.
+  wine reg add 'HKCU\Software\Wine' /v ShowDotFiles /d Y /f \
+    </dev/null >/dev/null 2>&1 || true
+  wineserver -w || true
+  [ -d "$WINEPREFIX/drive_c" ] && touch "$WINEPREFIX/.dupereap-ready"
 fi
-# The first Wine program of a prefix starts its server, which would inherit
-# the program's standard streams and hold them open until it ends, seconds
-# after the last program: a test runner reading them would wait as long.
-# Started here on its own, the server holds none of them (a server already
-# running makes this a no-op).
-wineserver -p 30 </dev/null >/dev/null 2>&1 || true
+# Wine's server, and the system programs (services.exe, ...) that the first
+# program of a server starts, would inherit that program's streams and hold
+# them open as long as they live: a test runner reading them would wait for
+# them. So a new server is started here on its own, and its system programs
+# by a program whose streams lead nowhere. (A server already running makes
+# `wineserver -p` exit 2.)
+if wineserver -p 30 </dev/null >/dev/null 2>&1; then
+  wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
+fi
+flock -u 9
+exec 9>&-
 exec wine "$program" "$@"
