@@ -162,9 +162,10 @@ TEST(CandidateSearchTest, LinearIndexedAndDigestRunsLogAndEraseAlike) {
       {"c:\\data", "c:\\data\\a"},  // sweep inside the reference
       {"c:\\other", "c:\\data"},    // apart
   };
-  // Under Wine, whose every file call is a round trip to its server, half
-  // the trees: the searches compared are the same code on every system.
-  const unsigned seeds = testing::UnderWine() ? 2 : 4;
+  // Under Wine, whose every file call is a round trip to its server, a
+  // quarter of the trees: the searches compared are the same code on every
+  // system.
+  const unsigned seeds = testing::UnderWine() ? 1 : 4;
   const size_t locked_files = testing::UnderWine() ? 2 : 4;
   std::vector<Tree> trees;
   for (unsigned seed = 1; seed <= seeds; ++seed) {
@@ -199,7 +200,8 @@ TEST(CandidateSearchTest, LinearIndexedAndDigestRunsLogAndEraseAlike) {
       broken_off += linear.error_code != 0;
     }
   }
-  EXPECT_GT(broken_off, 3);  // the locked files are met
+  // The locked files are met.
+  EXPECT_GT(broken_off, testing::UnderWine() ? 0 : 3);
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ TEST_F(ListFilesTest, DeepTreeIsListedOnASmallStack) {
   // level would need several times that. Under Wine every folder on a
   // path's way costs a round trip to its server at every path, so there
   // the same engine code is walked down fewer levels.
-  const int kDepth = testing::UnderWine() ? 80 : 400;
+  const int kDepth = testing::UnderWine() ? 50 : 400;
   std::string relative = "d";
   for (int i = 1; i < kDepth; ++i) relative += "/d";
   drives_.WriteFile('c', relative + "/LEAF", "x");

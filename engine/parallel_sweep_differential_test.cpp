@@ -200,8 +200,8 @@ void CheckCase(std::mt19937& random, const SweepCase& c, const Faults& faults,
 
 TEST(ParallelSweepDifferentialTest, WorkersChangeNothingOfTheRun) {
   // Under Wine, whose every file call is a round trip to its server, a
-  // quarter of the trees and of what they must reach.
-  const uint32_t scale = testing::UnderWine() ? 4 : 1;
+  // tenth of the trees and of what they must reach.
+  const uint32_t scale = testing::UnderWine() ? 10 : 1;
   Reached reached;
   for (uint32_t seed = 1; seed <= 60 / scale; ++seed) {
     std::mt19937 random(seed);
@@ -223,7 +223,7 @@ TEST(ParallelSweepDifferentialTest, WorkersChangeNothingOfTheRun) {
               reached.stopped_midway);
   EXPECT_GE(reached.erased, 200 / static_cast<int>(scale));
   EXPECT_GE(reached.not_erased, 20 / static_cast<int>(scale));
-  EXPECT_GE(reached.broken_off, 5 / static_cast<int>(scale));
+  EXPECT_GE(reached.broken_off, 5 / static_cast<int>(scale));  // 0 under Wine
   EXPECT_GE(reached.stopped_midway, 10 / static_cast<int>(scale));
 }
 

@@ -18,6 +18,9 @@
 
 namespace dupereap::cli::testing {
 
+// Only a Windows build can run under Wine.
+inline bool UnderWine() { return false; }
+
 inline std::string ReadAll(int fd) {
   std::string text;
   char buffer[4096];

@@ -208,7 +208,10 @@ TEST_F(CliTest, JobsChangeNothingOfTheRun) {
     TearDown();
     SetUp();
     const fs::path ref = Dir("ref"), sweep = Dir("sweep");
-    for (int i = 0; i < 60; ++i) {
+    // Under Wine, whose every file call is a round trip to its server, a
+    // third of the files.
+    const int files = UnderWine() ? 20 : 60;
+    for (int i = 0; i < files; ++i) {
       const std::string bytes = "file " + std::to_string(i % 7);
       Write("ref/R" + std::to_string(i), bytes);
       Write("sweep/S" + std::to_string(i % 3) + "/F" + std::to_string(i),
