@@ -74,6 +74,10 @@ enum class LeftOutCause {
                       // ignoring letter case
   kNotFileOrFolder,   // a link, FIFO, socket or device
   kPseudoFileSystem,  // the mount point of a pseudo file system
+  kInterruptedErasure,  // a plain file an interrupted erasure left under its
+                        // temporary name, not put back: its own name is
+                        // taken, or the name is of an earlier version's form
+                        // (which may be cut); checked before kCaseCollision
 };
 
 // One entry left out of the view of a folder, by its host path (UTF-8 as
@@ -81,6 +85,15 @@ enum class LeftOutCause {
 struct LeftOutEntry {
   std::string host_path;
   LeftOutCause cause;
+};
+
+// A plain file that an interrupted erasure left under its temporary name,
+// put back under its own name by a search with wildcards (or, where the
+// services only tell, that would be).
+struct PutBackEntry {
+  std::string temp_host_path;  // where it was found
+  std::string host_path;       // its own name, where it is (or would be) now
+  bool done = false;           // false: the services only tell
 };
 
 using FileHandle = int;
@@ -133,6 +146,22 @@ class FileServices {
   // must not call these services; what it raises leaves the FindFirst.
   virtual void SetLeftOutObserver(
       std::function<void(const LeftOutEntry&)> observer) = 0;
+  // A search with wildcards that meets, in a folder it lists, a plain file
+  // an interrupted erasure left under its temporary name puts it back under
+  // its own name when that name is free (never over an entry), lists the
+  // folder again and finds it there as any other file; one it cannot put
+  // back is left out (kInterruptedErasure). With `put_back` false (a
+  // preview: nothing may change) it puts nothing back, and tells each one
+  // whose name is free as one it would put back, not as left out. On by
+  // default. Services whose erasures leave no such names (Windows', with
+  // its pending deletion) have nothing to put back and ignore it.
+  virtual void SetPutBackLeftovers(bool put_back) { (void)put_back; }
+  // From now on `observer` hears of each file such a search puts back (or
+  // would), during its FindFirst; the same terms as the left-out observer.
+  virtual void SetPutBackObserver(
+      std::function<void(const PutBackEntry&)> observer) {
+    (void)observer;
+  }
 
   // True when a plain search finds the name: a normal, read-only or archive
   // file (not hidden, system or folder). "nul" in any existing folder passes.

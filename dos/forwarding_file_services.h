@@ -50,6 +50,13 @@ class ForwardingFileServices : public FileServices {
       std::function<void(const LeftOutEntry&)> observer) override {
     inner_.SetLeftOutObserver(std::move(observer));
   }
+  void SetPutBackLeftovers(bool put_back) override {
+    inner_.SetPutBackLeftovers(put_back);
+  }
+  void SetPutBackObserver(
+      std::function<void(const PutBackEntry&)> observer) override {
+    inner_.SetPutBackObserver(std::move(observer));
+  }
 
   bool FileExists(const std::string& path) override {
     return inner_.FileExists(path);

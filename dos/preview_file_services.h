@@ -39,7 +39,10 @@
 //     keeps no extended attributes (where hidden or system bits cannot
 //     change);
 //   - host entries that the DOS view leaves out (links, names without a
-//     CP932 form, devices), which keep a folder from being removed.
+//     CP932 form, devices), which keep a folder from being removed;
+//   - a file left by an interrupted erasure: the real run puts it back
+//     under its own name and then compares it as any other file; the
+//     preview only tells that it would, and its log goes on without it.
 #pragma once
 
 #include <cstdint>
@@ -61,9 +64,15 @@ namespace dupereap {
 class PreviewFileServices : public ForwardingFileServices {
  public:
   // `inner` must outlive this object; nothing is ever erased, reset or
-  // removed through it.
+  // removed through it, and from now on its searches put back no leftover
+  // of an interrupted erasure, only tell of it (dos/file_services.h).
   explicit PreviewFileServices(FileServices& inner)
-      : ForwardingFileServices(inner) {}
+      : ForwardingFileServices(inner) {
+    inner.SetPutBackLeftovers(false);
+  }
+
+  // A preview puts nothing back, whatever it is asked.
+  void SetPutBackLeftovers(bool) override {}
 
   void ChDir(const std::string& path) override;
 

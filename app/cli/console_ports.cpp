@@ -93,6 +93,8 @@ std::string LeftOutCountText(LeftOutCause cause, int64_t n) {
     case LeftOutCause::kPseudoFileSystem:
       return Counted(n, "pseudo file system mount point",
                      "pseudo file system mount points");
+    case LeftOutCause::kInterruptedErasure:  // on a line of its own
+      return Grouped(n) + " not put back";
   }
   return Grouped(n);
 }
@@ -110,6 +112,8 @@ const char* LeftOutCauseText(LeftOutCause cause) {
       return "link, FIFO, socket or device";
     case LeftOutCause::kPseudoFileSystem:
       return "pseudo file system";
+    case LeftOutCause::kInterruptedErasure:
+      return "left by an interrupted erasure";
   }
   return "unknown";
 }
@@ -350,10 +354,21 @@ int64_t LeftOutTally::Count(LeftOutCause cause) const {
   return n;
 }
 
+bool PutBackTally::Add(const PutBackEntry& entry) {
+  return entries_.emplace(entry.temp_host_path, entry.host_path).second;
+}
+
+std::string PutBackLineText(const PutBackEntry& entry) {
+  return std::string("dupereap-cli: ") +
+         (entry.done ? "put back " : "would put back ") +
+         EscapedHostPath(entry.host_path) +
+         " (left by an interrupted erasure)\n";
+}
+
 std::string RunSummaryText(int64_t reference_files, int64_t sweep_files,
                            const RunTotals& totals,
                            const LeftOutTally& left_out, bool each_left_out,
-                           SummaryMode mode) {
+                           SummaryMode mode, const PutBackTally& put_back) {
   const std::string kPrefix = "dupereap-cli: ";
   std::string text =
       kPrefix + "listed " +
@@ -388,8 +403,11 @@ std::string RunSummaryText(int64_t reference_files, int64_t sweep_files,
               " would be removed; nothing was changed\n";
       break;
   }
+  // The leftovers of interrupted erasures have a line of their own.
+  const int64_t not_put_back =
+      left_out.Count(LeftOutCause::kInterruptedErasure);
   const int64_t left_out_count =
-      static_cast<int64_t>(left_out.Entries().size());
+      static_cast<int64_t>(left_out.Entries().size()) - not_put_back;
   text += kPrefix + Counted(left_out_count, "entry", "entries") +
           " left out of the DOS view";
   const char* separator = ": ";
@@ -400,10 +418,31 @@ std::string RunSummaryText(int64_t reference_files, int64_t sweep_files,
     separator = "; ";
   }
   text += "\n";
+  const int64_t leftovers = put_back.Count() + not_put_back;
+  if (leftovers > 0) {
+    text += kPrefix +
+            (leftovers == 1 ? "1 file left by an interrupted erasure"
+                            : Grouped(leftovers) +
+                                  " files left by interrupted erasures");
+    separator = ": ";
+    if (put_back.Count() > 0) {
+      text += separator + Grouped(put_back.Count()) +
+              (mode == SummaryMode::kPreviewed ? " would be put back"
+                                               : " put back");
+      separator = "; ";
+    }
+    if (not_put_back > 0) {
+      text += separator +
+              LeftOutCountText(LeftOutCause::kInterruptedErasure, not_put_back);
+    }
+    text += "\n";
+  }
   if (each_left_out) {
     for (const auto& [path, cause] : left_out.Entries()) {
-      text += kPrefix + "left out (" + LeftOutCauseText(cause) +
-              "): " + EscapedHostPath(path) + "\n";
+      text += kPrefix +
+              (cause == LeftOutCause::kInterruptedErasure ? "not put back ("
+                                                          : "left out (") +
+              LeftOutCauseText(cause) + "): " + EscapedHostPath(path) + "\n";
     }
   }
   return text;

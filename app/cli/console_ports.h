@@ -166,6 +166,25 @@ class LeftOutTally {
   std::map<std::string, LeftOutCause> entries_;
 };
 
+// The files left by interrupted erasures that the run's searches put back
+// (or, in a dry run, would), each temporary path once.
+class PutBackTally {
+ public:
+  // False for a temporary path told before (a folder both sides list).
+  bool Add(const PutBackEntry& entry);
+  int64_t Count() const { return static_cast<int64_t>(entries_.size()); }
+
+ private:
+  std::map<std::string, std::string> entries_;  // temporary -> own path
+};
+
+// The line told on standard error as a file is put back (or would be):
+//
+//   dupereap-cli: put back /home/user/b.txt (left by an interrupted erasure)
+//   dupereap-cli: would put back /home/user/b.txt (left by an interrupted
+//   erasure)
+std::string PutBackLineText(const PutBackEntry& entry);
+
 // The summary of a run for standard error, three lines in English:
 //
 //   dupereap-cli: listed 1,200 reference files and 800 sweep files
@@ -175,10 +194,20 @@ class LeftOutTally {
 //   form; 1 with a name DOS forbids; 2 in case collisions; 1 link, FIFO,
 //   socket or device
 //
-// (each line unbroken; a cause none was left out for is not named). With
-// `each_left_out`, one line follows per entry left out, by its host path:
+// (each line unbroken; a cause none was left out for is not named). A
+// fourth line comes only when the scans met files left by interrupted
+// erasures (not counted in the third):
+//
+//   dupereap-cli: 3 files left by interrupted erasures: 2 put back; 1 not
+//   put back
+//
+// ("would be put back" in a dry run). With `each_left_out`, one line
+// follows per entry left out, by its host path, and one per file not put
+// back, by its temporary path:
 //
 //   dupereap-cli: left out (no Shift-JIS form): /home/user/café
+//   dupereap-cli: not put back (left by an interrupted erasure):
+//   /home/user/.dupereap-erasing-0123456789abcdef-b.txt
 //
 // Every line ends with a newline.
 // How the run disposed of its duplicates, for the summary's words.
@@ -186,6 +215,7 @@ enum class SummaryMode { kErased, kTrashed, kPreviewed };
 std::string RunSummaryText(int64_t reference_files, int64_t sweep_files,
                            const RunTotals& totals,
                            const LeftOutTally& left_out, bool each_left_out,
-                           SummaryMode mode = SummaryMode::kErased);
+                           SummaryMode mode = SummaryMode::kErased,
+                           const PutBackTally& put_back = PutBackTally());
 
 }  // namespace dupereap::cli

@@ -84,6 +84,19 @@ int Run(const CliArguments& args) {
   std::unique_ptr<FileServices> preview;
   if (args.dry_run) preview = std::make_unique<PreviewFileServices>(*disk);
   FileServices* const files = preview ? preview.get() : disk.get();
+  // A file an interrupted erasure left is told as a search puts it back
+  // (or, in a dry run, would), from the folder views' first searches on: a
+  // change on disk, told even with --quiet.
+  PutBackTally put_back;
+  ProgressLineGauge* gauge_shown = nullptr;  // once the run has one
+  files->SetPutBackObserver(
+      [&put_back, &gauge_shown](const PutBackEntry& entry) {
+        if (!put_back.Add(entry)) return;  // told once
+        if (gauge_shown != nullptr) gauge_shown->Clear();
+        const std::string line = PutBackLineText(entry);
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+      });
   FolderListModel reference_view(*files);
   FolderListModel sweep_view(*files);
   std::string error;
@@ -94,6 +107,7 @@ int Run(const CliArguments& args) {
 
   StreamLog log(stdout);
   ProgressLineGauge gauge(stderr, IsTerminal(stderr));
+  gauge_shown = &gauge;
   if (IsTerminal(stdout)) log.SetBeforeWrite([&gauge] { gauge.Clear(); });
   CliButton button;
   FixedOptions options(args);
@@ -132,7 +146,8 @@ int Run(const CliArguments& args) {
                        run.Totals(), left_out, args.verbose,
                        args.dry_run ? SummaryMode::kPreviewed
                        : args.trash ? SummaryMode::kTrashed
-                                    : SummaryMode::kErased);
+                                    : SummaryMode::kErased,
+                       put_back);
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
   };

@@ -4,13 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <optional>
 
 #include "dos/dos_error.h"
 #include "dos/dos_names.h"
 #include "dos/dos_path.h"
+#include "dos/posix/host_erasure.h"
 #include "dos/view/change_stamps.h"
+#include "dos/view/erasure_temp_name.h"
 
 namespace dupereap {
 
@@ -128,6 +132,34 @@ std::error_code DirectorySearch::Next(SearchRec& rec) {
   return {};
 }
 
+bool DirectorySearch::PutBackLeftovers(const std::string& folder,
+                                       const FolderListing& listed,
+                                       std::vector<PutBackEntry>& out) const {
+  bool renamed = false;
+  for (const LeftOutName& left_out : listed.LeftOut()) {
+    if (left_out.cause != LeftOutCause::kInterruptedErasure) continue;
+    std::optional<ErasureLeftoverName> leftover =
+        ParseErasureTempName(left_out.host_name);
+    if (!leftover || !leftover->may_put_back) continue;
+    PutBackEntry entry{JoinHostPath(folder, left_out.host_name),
+                       JoinHostPath(folder, leftover->own_name),
+                       put_back_leftovers_};
+    if (put_back_leftovers_) {
+      // Never over an entry: a name taken (or a folder that refuses the
+      // rename) leaves the file where it is, left out.
+      if (MoveBack(folder, left_out.host_name, leftover->own_name)) continue;
+      renamed = true;
+    } else {
+      struct stat st {};
+      if (lstat(entry.host_path.c_str(), &st) == 0 || errno != ENOENT) {
+        continue;  // taken, or cannot be told free
+      }
+    }
+    out.push_back(std::move(entry));
+  }
+  return renamed;
+}
+
 std::error_code DirectorySearch::CollectMatches(
     const std::string& folder, const FolderListing& checked,
     int64_t reads_before, const std::string& pattern, int attr,
@@ -159,10 +191,30 @@ std::error_code DirectorySearch::CollectMatches(
       listed = fresh.get();
       match();
     }
+    std::vector<PutBackEntry> put_back;
+    const bool renamed = PutBackLeftovers(folder, *listed, put_back);
+    // Told at once: what was put back is on the disk even if the new read
+    // fails.
+    if (put_back_observer_) {
+      for (const PutBackEntry& entry : put_back) put_back_observer_(entry);
+    }
+    if (renamed) {
+      // The files put back are the folder's own now, listed as any other.
+      const int err = cache_.Fresh(folder, drives_.IsDriveRoot(folder), fresh);
+      if (err != 0) return DosErrorOfErrno(err, false);
+      listed = fresh.get();
+      stats_now.clear();  // a fresh read has every stat of now
+      match();
+    }
     if (left_out_observer_) {
       for (const LeftOutName& left_out : listed->LeftOut()) {
-        left_out_observer_(LeftOutEntry{
-            JoinHostPath(folder, left_out.host_name), left_out.cause});
+        std::string host = JoinHostPath(folder, left_out.host_name);
+        // One told as to be put back is not told as left out too.
+        const bool told = std::any_of(
+            put_back.begin(), put_back.end(), [&](const PutBackEntry& p) {
+              return !p.done && p.temp_host_path == host;
+            });
+        if (!told) left_out_observer_(LeftOutEntry{host, left_out.cause});
       }
     }
   } else if (const ListedEntry* e = checked.Find(pattern)) {

@@ -12,6 +12,13 @@
 // of now, its entries' stats need not be); one without looks at its single
 // entry again. A search with wildcards also tells an observer,
 // when one is set, of the folder's entries left out of its view.
+//
+// A search with wildcards is also where a file left by an interrupted
+// erasure (dos/view/erasure_temp_name.h) goes back under its own name: the
+// folder's view, a read, only leaves it out; the search, which the scans of
+// both sides make of every folder they list, renames it back (never over an
+// entry) and reads the folder again, so that the file is found as any
+// other. Searches of one name put nothing back.
 #pragma once
 
 #include <sys/stat.h>
@@ -53,6 +60,12 @@ class DirectorySearch {
   void SetLeftOutObserver(std::function<void(const LeftOutEntry&)> observer) {
     left_out_observer_ = std::move(observer);
   }
+  // Whether leftovers of interrupted erasures are put back, or only told
+  // (dos/file_services.h), and who hears of them.
+  void SetPutBackLeftovers(bool put_back) { put_back_leftovers_ = put_back; }
+  void SetPutBackObserver(std::function<void(const PutBackEntry&)> observer) {
+    put_back_observer_ = std::move(observer);
+  }
 
  private:
   // Appends the entries of `folder` that match `pattern` and `attr`.
@@ -71,12 +84,20 @@ class DirectorySearch {
                       const std::vector<const ListedEntry*>& entries,
                       std::vector<struct stat>& out) const;
 
+  // Puts back (or, when only told, finds free the name of) each leftover
+  // of an interrupted erasure that `listed`, the view of `folder`, left
+  // out; each in `out`. True when one was renamed, which takes a new read.
+  bool PutBackLeftovers(const std::string& folder, const FolderListing& listed,
+                        std::vector<PutBackEntry>& out) const;
+
   const DosDrives& drives_;
   FolderListingCache& cache_;
   RecentFolders& recent_;
   PathResolver& resolver_;
   StoredAttributeCache attributes_;
   std::function<void(const LeftOutEntry&)> left_out_observer_;
+  bool put_back_leftovers_ = true;
+  std::function<void(const PutBackEntry&)> put_back_observer_;
 };
 
 }  // namespace dupereap

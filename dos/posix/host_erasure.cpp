@@ -14,7 +14,9 @@
 #include <mutex>
 #include <random>
 
+#include "dos/dos_error.h"
 #include "dos/view/change_stamps.h"
+#include "dos/view/erasure_temp_name.h"
 #include "dos/view/folder_listing_cache.h"
 
 namespace dupereap {
@@ -22,7 +24,6 @@ namespace dupereap {
 namespace {
 
 constexpr const char* kDosAttribName = "user.DOSATTRIB";
-constexpr size_t kHostNameMax = 255;  // bytes, as NAME_MAX
 constexpr int kTempNameTries = 16;
 
 int64_t Nanoseconds(const struct statx_timestamp& t) {
@@ -43,29 +44,13 @@ constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_NLINK |
                              STATX_INO | STATX_SIZE | STATX_MTIME |
                              STATX_CTIME;
 
-// Eight hex digits no other temporary name of this process had lately.
-std::string TempTag() {
+// A tag no other temporary name of this process had lately: 64 random bits.
+uint64_t TempTag() {
   static std::mutex mutex;
   static std::mt19937_64 random{std::random_device{}() ^
                                 static_cast<uint64_t>(getpid())};
   std::lock_guard<std::mutex> lock(mutex);
-  char tag[16];
-  std::snprintf(tag, sizeof tag, "%08x",
-                static_cast<unsigned>(random() & 0xFFFFFFFFu));
-  return tag;
-}
-
-// ".dupereap-XXXXXXXX-" and as much of `host_name` as fits a host name,
-// cut between two UTF-8 characters.
-std::string TempNameFor(const std::string& host_name) {
-  std::string name = ".dupereap-" + TempTag() + "-";
-  size_t room = kHostNameMax - name.size();
-  if (host_name.size() <= room) return name + host_name;
-  while (room > 0 &&
-         (static_cast<unsigned char>(host_name[room]) & 0xC0) == 0x80) {
-    --room;
-  }
-  return name + host_name.substr(0, room);
+  return random();
 }
 
 // rename() that never replaces an entry: renameat2's own guarantee where the
@@ -181,7 +166,11 @@ DosResult<std::string> MoveAside(const std::string& folder,
   std::string temp_name;
   int err = EEXIST;
   for (int i = 0; i < kTempNameTries && err == EEXIST; ++i) {
-    temp_name = TempNameFor(host_name);
+    std::optional<std::string> name = ErasureTempName(host_name, TempTag());
+    // Too long to keep the whole name: a file the next run could not put
+    // back, should this erasure be interrupted. It stays, not erased.
+    if (!name) return DosError(dos::kAccessDenied);
+    temp_name = std::move(*name);
     err = RenameNoReplace(from, JoinHostPath(folder, temp_name));
   }
   if (err != 0) return DosErrorOfErrno(err, true);

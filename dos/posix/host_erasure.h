@@ -13,9 +13,11 @@
 // and unchanged is the temporary name removed.
 //
 // Should the program die between the two steps, the file is still in its
-// folder, under the temporary name: ".dupereap-" and eight hex digits, a
-// hyphen and the file's own name (shortened where the whole would not fit a
-// name of the host).
+// folder, under the temporary name (dos/view/erasure_temp_name.h): a marker,
+// sixteen random hex digits, a hyphen and the file's whole own name. The
+// next search that lists the folder puts it back (dos/posix/
+// directory_search.h). A file whose whole name would not fit that form is
+// not moved aside: its erasure is refused.
 //
 // The stamps are asked of the file system itself (statx with
 // AT_STATX_FORCE_SYNC), so a FUSE or network mount's cache of attributes
@@ -88,7 +90,8 @@ std::optional<AttributeSnapshot> TakeAttributeSnapshot(
 
 // Moves `host_name` of the folder `folder` to a new temporary name in the
 // same folder, never over an existing entry. Returns the temporary name, or
-// the DOS error of the host's refusal.
+// the DOS error of the host's refusal (access denied for a name too long
+// to be kept whole in the temporary one).
 DosResult<std::string> MoveAside(const std::string& folder,
                                  const std::string& host_name);
 // Moves the temporary name back to `host_name`, never over an entry that

@@ -130,6 +130,17 @@ class PosixFileServices final : public FileServices {
     search_.SetLeftOutObserver(std::move(observer));
   }
 
+  void SetPutBackLeftovers(bool put_back) override {
+    const Lock lock(state_);
+    search_.SetPutBackLeftovers(put_back);
+  }
+
+  void SetPutBackObserver(
+      std::function<void(const PutBackEntry&)> observer) override {
+    const Lock lock(state_);
+    search_.SetPutBackObserver(std::move(observer));
+  }
+
   bool FileExists(const std::string& path) override {
     const Lock lock(state_);
     SearchRec rec;

@@ -21,6 +21,7 @@
 
 #include "dos/dos_names.h"
 #include "dos/view/change_stamps.h"
+#include "dos/view/erasure_temp_name.h"
 #include "dos/view/pseudo_mounts.h"
 
 namespace dupereap {
@@ -236,9 +237,13 @@ int FolderListing::Read(const std::string& host_folder, bool follow_link,
     // same host file: the inode's type cannot have changed, and a file
     // mounted over it would have another. Only its stamps may be old, and
     // a view's users stat a file again before they rely on them.
-    const ListedEntry* before = earlier != nullptr && raw.type == DT_REG
-                                    ? earlier->FindHost(name)
-                                    : nullptr;
+    // The temporary name of an interrupted erasure: the user's own file,
+    // caught between its move aside and its unlink, never one to list.
+    const bool leftover_name = ParseErasureTempName(name).has_value();
+    const ListedEntry* before =
+        earlier != nullptr && raw.type == DT_REG && !leftover_name
+            ? earlier->FindHost(name)
+            : nullptr;
     if (before != nullptr && S_ISREG(before->st.st_mode) &&
         before->st.st_ino == raw.inode &&
         before->st.st_dev == out.folder_st_.st_dev) {
@@ -256,6 +261,12 @@ int FolderListing::Read(const std::string& host_folder, bool follow_link,
     }
     if (fstatat(fd, host_name.c_str(), &e.st, AT_SYMLINK_NOFOLLOW) != 0) {
       continue;  // gone since readdir
+    }
+    // Left out before any other name is counted: it collides with none.
+    if (leftover_name && S_ISREG(e.st.st_mode)) {
+      body->left_out.push_back(
+          LeftOutName{host_name, LeftOutCause::kInterruptedErasure});
+      continue;
     }
     ++key_count[NameKey(*e.dos_name)];
     found.push_back(std::move(e));

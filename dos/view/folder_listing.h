@@ -4,8 +4,10 @@
 // A folder's view holds the entries that may appear in DOS: regular files and
 // folders whose names convert to CP932 and back (dos/dos_names.h), that
 // no other name of the folder equals ignoring letter case, and that are not
-// mount points of pseudo file systems (dos/view/pseudo_mounts.h). Everything
-// else is left out, so that a DOS path can only ever lead to an entry of a
+// mount points of pseudo file systems (dos/view/pseudo_mounts.h), nor plain
+// files under the temporary name of an interrupted erasure (dos/view/
+// erasure_temp_name.h: to be put back, never compared). Everything else is
+// left out, so that a DOS path can only ever lead to an entry of a
 // view. The view also keeps what it left out, and why, so that a user can be
 // told which of the folder's files the program never sees.
 //
