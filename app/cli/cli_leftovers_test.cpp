@@ -1,0 +1,158 @@
+// Files left by an interrupted erasure under its temporary name, met by the
+// tool on either side: put back and then handled as any other file when
+// their name is free, left alone and named in the summary when it is not,
+// nothing changed by a dry run. POSIX alone: Windows' erasure makes no
+// such names.
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/cli/cli_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dupereap::cli::testing;
+
+// Temporary names as the erasure makes them.
+constexpr char kLeftoverOfB[] = ".dupereap-erasing-0123456789abcdef-b.txt";
+constexpr char kLeftoverOfA[] = ".dupereap-erasing-fedcba9876543210-a.txt";
+
+// Host name -> content of each file below `folder` (relative paths).
+std::map<std::string, std::string> Tree(const fs::path& folder) {
+  std::map<std::string, std::string> found;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    found[fs::relative(e.path(), folder).string()] = s.str();
+  }
+  return found;
+}
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Both sides one folder: the leftover goes back under its name and is then
+// one of two duplicates, one of which stays, visibly; no copy is left
+// hidden under a temporary name.
+TEST_F(CliTest, LeftoverWithItsNameFreeIsPutBackThenAnOrdinaryFile) {
+  const fs::path d = Dir("d");
+  Write("d/a.txt", "same");
+  Write(std::string("d/") + kLeftoverOfB, "same");
+  Outcome o = RunCli({"--force", d.string(), d.string()});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(Has(o.err, "dupereap-cli: put back " + (d / "b.txt").string() +
+                             " (left by an interrupted erasure)\n"))
+      << o.err;
+  const auto left = Tree(d);
+  EXPECT_EQ(left.size(), 1u);
+  EXPECT_TRUE(left.count("a.txt") || left.count("b.txt"));
+  for (const auto& [name, bytes] : left) EXPECT_EQ(bytes, "same") << name;
+  // It was compared and erased (or kept) as b.txt, never as the leftover.
+  EXPECT_TRUE(Has(o.out, Dos(d / "b.txt"))) << o.out;
+  EXPECT_FALSE(Has(o.out, "dupereap-erasing")) << o.out;
+  EXPECT_TRUE(Has(o.err, "dupereap-cli: listed 2 reference files and 2 sweep "
+                         "files\n"))
+      << o.err;
+  EXPECT_TRUE(Has(o.err, "dupereap-cli: 1 file left by an interrupted "
+                         "erasure: 1 put back\n"))
+      << o.err;
+}
+
+// Its name taken (or of an earlier version's form): the leftover is left
+// where it is, never compared or erased, even with --force, which erases
+// hidden files; it is named in the summary. A name that only looks like
+// the form stays an ordinary file.
+TEST_F(CliTest, LeftoverWithItsNameTakenIsLeftAndNamed) {
+  const fs::path d = Dir("d");
+  Write("d/b.txt", "same");
+  Write("d/c.txt", "same");
+  Write(std::string("d/") + kLeftoverOfB, "same");
+  Write("d/.dupereap-0badcafe-e.txt", "same");  // e.txt is free
+  Write("d/.dupereap-notes.txt", "notes");
+  Outcome o = RunCli({"--force", "--verbose", d.string(), d.string()});
+  EXPECT_EQ(o.status, 0) << o.err;
+  const auto left = Tree(d);
+  EXPECT_EQ(left.count(kLeftoverOfB), 1u);
+  EXPECT_EQ(left.count(".dupereap-0badcafe-e.txt"), 1u);
+  EXPECT_EQ(left.count(".dupereap-notes.txt"), 1u);
+  EXPECT_EQ(left.count("e.txt"), 0u);
+  EXPECT_EQ(left.count("b.txt") + left.count("c.txt"), 1u);
+  EXPECT_FALSE(Has(o.out, "dupereap-erasing")) << o.out;
+  EXPECT_FALSE(Has(o.out, "0badcafe")) << o.out;
+  EXPECT_FALSE(Has(o.err, "put back /")) << o.err;
+  EXPECT_TRUE(Has(o.err, "dupereap-cli: listed 3 reference files and 3 sweep "
+                         "files\n"))
+      << o.err;
+  EXPECT_TRUE(Has(o.err, "dupereap-cli: 0 entries left out of the DOS view\n"))
+      << o.err;
+  EXPECT_TRUE(Has(o.err, "dupereap-cli: 2 files left by interrupted "
+                         "erasures: 2 not put back\n"))
+      << o.err;
+  for (const char* name : {kLeftoverOfB, ".dupereap-0badcafe-e.txt"}) {
+    EXPECT_TRUE(Has(o.err,
+                    "dupereap-cli: not put back (left by an interrupted "
+                    "erasure): " +
+                        (d / name).string() + "\n"))
+        << o.err;
+  }
+}
+
+// On the reference side the same: put back, it is the reference the sweep
+// file is erased against; left, it is no reference at all.
+TEST_F(CliTest, LeftoverInReferenceIsPutBackOrLeftTheSameWay) {
+  const fs::path ref = Dir("ref"), sweep = Dir("sweep");
+  Write(std::string("ref/") + kLeftoverOfA, "alpha");
+  Write("ref/b.txt", "the user's own b");
+  Write(std::string("ref/") + kLeftoverOfB, "beta");
+  Write("sweep/a.txt", "alpha");
+  Write("sweep/s.txt", "beta");
+  Outcome o = RunCli({ref.string(), sweep.string()});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(Has(o.err, "dupereap-cli: put back " +
+                             (ref / "a.txt").string() +
+                             " (left by an interrupted erasure)\n"))
+      << o.err;
+  EXPECT_EQ(Tree(ref), (std::map<std::string, std::string>{
+                           {"a.txt", "alpha"},
+                           {"b.txt", "the user's own b"},
+                           {kLeftoverOfB, "beta"}}));
+  EXPECT_EQ(Tree(sweep),
+            (std::map<std::string, std::string>{{"s.txt", "beta"}}));
+  EXPECT_TRUE(Has(o.err, "dupereap-cli: 2 files left by interrupted "
+                         "erasures: 1 put back; 1 not put back\n"))
+      << o.err;
+}
+
+// A dry run changes nothing on disk: it names what it would put back, and
+// the summary says so.
+TEST_F(CliTest, DryRunPutsNothingBack) {
+  const fs::path d = Dir("d");
+  Write("d/a.txt", "same");
+  Write(std::string("d/") + kLeftoverOfB, "same");
+  Write("d/sub/c.txt", "mine");
+  Write("d/sub/.dupereap-erasing-00000000000000ff-c.txt", "same");
+  const auto before = Tree(d);
+  Outcome o = RunCli({"--dry-run", "--force", "--verbose", d.string(),
+                      d.string()});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(Tree(d), before);
+  const std::string line = "dupereap-cli: would put back " +
+                           (d / "b.txt").string() +
+                           " (left by an interrupted erasure)\n";
+  EXPECT_TRUE(Has(o.err, line)) << o.err;
+  EXPECT_EQ(o.err.find(line), o.err.rfind(line)) << "told once: " << o.err;
+  EXPECT_FALSE(Has(o.out, "dupereap-erasing")) << o.out;
+  EXPECT_TRUE(Has(o.err, "dupereap-cli: 2 files left by interrupted "
+                         "erasures: 1 would be put back; 1 not put back\n"))
+      << o.err;
+}
+
+}  // namespace
