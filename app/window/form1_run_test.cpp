@@ -119,6 +119,33 @@ TEST_F(RunTest, ClicksOnABrokenOffButton) {
 
 // The pane cannot take the pair's line (guarded): it is emptied and the run
 // goes on, the log starting anew.
+#ifndef _WIN32
+// Files left by an interrupted erasure (the POSIX erasure's temporary
+// names): the window's services put back the one whose name is free,
+// silently, and the run erases it as the duplicate it is; the one whose
+// name is taken is never listed, compared or erased. No error box.
+TEST_F(RunTest, LeftoversOfAnInterruptedErasureAreQuietlyPutBackOrLeft) {
+  const std::string put_back = ".dupereap-erasing-0123456789abcdef-C.TXT";
+  const std::string taken = ".dupereap-erasing-00000000000000ff-B.TXT";
+  drives.WriteFile('c', "SWEEP/" + put_back, "same bytes");
+  drives.WriteFile('c', "SWEEP/" + taken, "same bytes");
+  Click(form->Button1);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(LogLines(),
+            (std::vector<std::string>{
+                kStarts, kReferenceScan, kReferenceCount, kSweepScan,
+                Sjis("削除対象2件検索しました"), kIdentical, kErased,
+                Sjis("c:\\ref\\A.TXTとc:\\sweep\\C.TXTは同じファイルです"),
+                Sjis("c:\\sweep\\C.TXTを削除しました"), kEnds}));
+  EXPECT_FALSE(
+      std::filesystem::exists(drives.HostPath('c', "SWEEP/" + put_back)));
+  // Not lost: still aside, or put back once the erasure of B.TXT freed its
+  // name (the window's lists search the folder again after the run).
+  EXPECT_NE(std::filesystem::exists(drives.HostPath('c', "SWEEP/" + taken)),
+            std::filesystem::exists(drives.HostPath('c', "SWEEP/B.TXT")));
+}
+#endif
+
 TEST_F(RunTest, FullLogAtAGuardedAppendRestartsTheLog) {
   form->Memo1.SetCapacity(Bytes({kStarts, kReferenceScan, kReferenceCount,
                                  kSweepScan, kSweepCount, kIdentical}) -
