@@ -127,7 +127,7 @@ std::error_code Erasure::EraseIfUnchanged(const std::string& path,
   }
   // The file it matched, at its own path, asked afresh: a second view of
   // the moved file is gone with it, or bears the move's change time.
-  DosResult<FreshEntry> kept = FreshEntryAt(k.host_path);
+  DosResult<FreshEntry> kept = FreshFileEntryAt(k.host_path);
   if (!kept.ok() || !kept->regular || !(kept->identity == keep)) {
     return refuse(DosError(dos::kAccessDenied));
   }

@@ -107,6 +107,34 @@ DosResult<FreshEntry> FreshEntryAt(const std::string& host_path) {
   return entry;
 }
 
+DosResult<FreshEntry> FreshFileEntryAt(const std::string& host_path) {
+  DosResult<FreshEntry> entry = FreshEntryAt(host_path);
+  if (!entry.ok() || !entry->regular) return entry;
+  struct statfs fs {};
+  if (statfs(host_path.c_str(), &fs) != 0) return DosErrorOfLastErrno(true);
+  if (fs.f_type != kFuseMagic) return entry;
+  // A FUSE daemon may answer a stat from a cache of its own, which the
+  // kernel's AT_STATX_FORCE_SYNC does not reach (sshfs keeps stats for 20 s
+  // by default, so a file changed or gone on the server still looks as it
+  // was). An open goes to the file itself (sshfs asks the server, and
+  // renews its cache), so the open file's stat is the fresh one. Only a
+  // regular file is opened, never following a link nor waiting.
+  const int fd = open(host_path.c_str(),
+                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return DosErrorOfLastErrno(true);
+  struct statx x {};
+  const bool looked =
+      statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, kWanted, &x) == 0;
+  const int err = errno;
+  close(fd);
+  if (!looked) return DosErrorOfErrno(err, true);
+  entry->identity = IdentityOf(x);
+  entry->regular = S_ISREG(x.stx_mode);
+  entry->links = x.stx_nlink;
+  entry->mode = x.stx_mode;
+  return entry;
+}
+
 DosResult<FileIdentity> FreshIdentityOfOpen(int fd) {
   struct statx x {};
   if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, kWanted, &x) != 0) {

@@ -47,6 +47,10 @@ struct FreshEntry {
 // The entry at `host_path` itself (no link followed), fresh from the file
 // system, or the DOS error of the host's refusal (the path naming a file).
 DosResult<FreshEntry> FreshEntryAt(const std::string& host_path);
+// The same for a file meant to be a regular one, and where the file
+// system's own cache could answer a stat (FUSE) taken from the file opened:
+// the one look that reaches the file itself there.
+DosResult<FreshEntry> FreshFileEntryAt(const std::string& host_path);
 // The identity and stamps of an open file, the same way.
 DosResult<FileIdentity> FreshIdentityOfOpen(int fd);
 

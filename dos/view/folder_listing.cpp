@@ -104,7 +104,9 @@ void FolderListing::MarkErased(std::string_view host_name) {
 
 bool FolderListing::SameRawEntries(const Body& body, const std::string& names,
                                    const std::vector<RawEntry>& raw) {
-  if (raw.size() != body.raw.size()) return false;
+  if (raw.size() != body.raw.size() || !body.raw_inodes_are_entries) {
+    return false;
+  }
   for (size_t i = 0; i < raw.size(); ++i) {
     const RawEntry& a = raw[i];
     const RawEntry& b = body.raw[i];
@@ -122,7 +124,9 @@ bool FolderListing::EarlierViewLessRemoved(const Body& before,
                                            const std::string& names,
                                            const std::vector<RawEntry>& raw,
                                            Body& out) {
-  if (raw.size() >= before.raw.size()) return false;
+  if (raw.size() >= before.raw.size() || !before.raw_inodes_are_entries) {
+    return false;
+  }
   // readdir keeps the order of the entries that stay. Every host entry now
   // must be one before, of the same name, inode and type; every one gone
   // must have been in the view. A left-out entry gone could let another
@@ -261,6 +265,10 @@ int FolderListing::Read(const std::string& host_folder, bool follow_link,
     }
     if (fstatat(fd, host_name.c_str(), &e.st, AT_SYMLINK_NOFOLLOW) != 0) {
       continue;  // gone since readdir
+    }
+    // (A mount point's number in readdir is the folder's under it.)
+    if (e.st.st_ino != raw.inode && e.st.st_dev == out.folder_st_.st_dev) {
+      body->raw_inodes_are_entries = false;
     }
     // Left out before any other name is counted: it collides with none.
     if (leftover_name && S_ISREG(e.st.st_mode)) {

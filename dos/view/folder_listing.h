@@ -141,6 +141,11 @@ class FolderListing {
     // Every host entry but "." and "..", in readdir order.
     std::string raw_names;
     std::vector<RawEntry> raw;
+    // Whether readdir's inode numbers were the entries' own (their stats'),
+    // as the shortcuts of a read from an earlier view need. A FUSE file
+    // system may give one number for every entry (libfuse's "unknown"),
+    // and an entry there may come back under the same name with a new inode.
+    bool raw_inodes_are_entries = true;
 
     // Builds by_key and by_host_name over the entries.
     void IndexEntries();
