@@ -32,8 +32,8 @@ class CliSignalsTest : public CliTest {
   // Enough pairs that the signal, sent at most at kLastSignalAt of them,
   // always finds the run still going: the small pipe keeps the tool no
   // more than some twenty pairs ahead of what the test has read.
-  static constexpr int kPairs = 240;
-  static constexpr int kLastSignalAt = 160;
+  static constexpr int kPairs = 160;
+  static constexpr int kLastSignalAt = 110;
   static constexpr int kUniques = 8;
   static constexpr int kPipeCapacity = 4096;
 
@@ -44,17 +44,22 @@ class CliSignalsTest : public CliTest {
     return "only in the sweep " + std::to_string(i);
   }
 
+  // The tree, or after a run (checked by CheckNothingLost) its duplicates
+  // the run erased, written again: the next run starts from the same tree.
   void MakeTree() {
-    TearDown();
-    SetUp();
-    ref_ = Dir("ref");
-    sweep_ = Dir("sweep");
-    for (int i = 0; i < kPairs; ++i) {
-      Write("ref/F" + std::to_string(i), Content(i));
-      Write("sweep/F" + std::to_string(i), Content(i));
+    if (ref_.empty()) {
+      ref_ = Dir("ref");
+      sweep_ = Dir("sweep");
+      for (int i = 0; i < kPairs; ++i) {
+        Write("ref/F" + std::to_string(i), Content(i));
+      }
+      for (int i = 0; i < kUniques; ++i) {
+        Write("sweep/U" + std::to_string(i), UniqueContent(i));
+      }
     }
-    for (int i = 0; i < kUniques; ++i) {
-      Write("sweep/U" + std::to_string(i), UniqueContent(i));
+    for (int i = 0; i < kPairs; ++i) {
+      const std::string name = "sweep/F" + std::to_string(i);
+      if (!fs::exists(Host(name))) Write(name, Content(i));
     }
   }
 
@@ -162,7 +167,7 @@ std::string NameOf(int signal) {
 }
 
 TEST_F(CliSignalsTest, EachStopSignalStopsTheRunBeforeItsNextErasure) {
-  constexpr int kRuns = 24;
+  constexpr int kRuns = 20;
   for (const SignalName& signal : kSignals) {
     for (int run = 0; run < kRuns; ++run) {
       SCOPED_TRACE(std::string(signal.name) + ", run " + std::to_string(run));
@@ -206,7 +211,7 @@ TEST_F(CliSignalsTest, SecondSignalEndsTheProgramOnlyBetweenErasures) {
                          {SIGHUP, SIGHUP},
                          {SIGTERM, SIGINT},
                          {SIGHUP, SIGTERM}};
-  constexpr int kRuns = 16;
+  constexpr int kRuns = 20;
   for (const Case& c : kCases) {
     for (int run = 0; run < kRuns; ++run) {
       SCOPED_TRACE(NameOf(c.first) + " then " + NameOf(c.second) + ", run " +
@@ -214,8 +219,8 @@ TEST_F(CliSignalsTest, SecondSignalEndsTheProgramOnlyBetweenErasures) {
       MakeTree();
       const Outcome o =
           RunSignalled(run % 2 == 0 ? 4 : 1, c.first, c.second,
-                       run * kLastSignalAt / (kRuns - 1), (run % 4) * 10,
-                       (run % 5) * 8);
+                       run * kLastSignalAt / (kRuns - 1), (run * 7) % 40,
+                       (run * 3) % 25);
       // Ended by the second taken, or by the stop of the first when the run
       // got to its end before the second came. Two signals pending at once
       // are taken in the order of their numbers, not of their sending.
@@ -234,13 +239,13 @@ TEST_F(CliSignalsTest, SecondSignalEndsTheProgramOnlyBetweenErasures) {
 // SIGQUIT (Ctrl-\) asks for no stop: it ends the program at once, but
 // never between an erasure's steps.
 TEST_F(CliSignalsTest, QuitEndsTheProgramOnlyBetweenErasures) {
-  constexpr int kRuns = 24;
+  constexpr int kRuns = 40;
   for (int run = 0; run < kRuns; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     MakeTree();
     const Outcome o =
         RunSignalled(run % 2 == 0 ? 1 : 4, SIGQUIT, 0,
-                     run * kLastSignalAt / (kRuns - 1), (run % 6) * 15, 0);
+                     run * kLastSignalAt / (kRuns - 1), (run * 7) % 40, 0);
     EXPECT_EQ(o.signal, SIGQUIT) << o.status << ": " << o.err;
     CheckNothingLost();
     if (::testing::Test::HasFailure()) return;
