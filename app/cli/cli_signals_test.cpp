@@ -73,7 +73,7 @@ class CliSignalsTest : public CliTest {
   // `gap_us` spin before each. The log the test read first and the rest
   // are put together in the outcome.
   Outcome RunSignalled(int jobs, int first, int second, int after_pairs,
-                       int delay_us, int gap_us) {
+                       int delay_us, int gap_us, bool reader_leaves = false) {
     StdoutSetup setup;
     setup.pipe_capacity = kPipeCapacity;
     setup.no_core_dump = true;
@@ -99,6 +99,10 @@ class CliSignalsTest : public CliTest {
           if (second != 0) {
             Spin(gap_us);
             kill(pid, second);
+          }
+          if (reader_leaves) {
+            close(out);
+            out = -1;
           }
         },
         setup);
@@ -197,6 +201,23 @@ TEST_F(CliSignalsTest, EachStopSignalStopsTheRunBeforeItsNextErasure) {
       EXPECT_LT(erased.size(), static_cast<size_t>(kPairs));
       if (::testing::Test::HasFailure()) return;
     }
+  }
+}
+
+// A closed terminal sends SIGHUP, then refuses the tool's writes: the lost
+// output is the stop's own end, not an error of the run.
+TEST_F(CliSignalsTest, OutputLostAfterTheStopRequestKeepsItsStatus) {
+  constexpr int kRuns = 12;
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    MakeTree();
+    const Outcome o = RunSignalled(run % 2 == 0 ? 1 : 4, SIGHUP, 0,
+                                   run * kLastSignalAt / (kRuns - 1),
+                                   (run * 7) % 40, 0, /*reader_leaves=*/true);
+    EXPECT_EQ(o.signal, 0) << "ended by " << NameOf(o.signal);
+    EXPECT_EQ(o.status, 128 + SIGHUP) << o.err;
+    EXPECT_LT(CheckNothingLost().size(), static_cast<size_t>(kPairs));
+    if (::testing::Test::HasFailure()) return;
   }
 }
 
