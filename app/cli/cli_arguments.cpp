@@ -125,11 +125,19 @@ std::string UsageText() {
          "  --help                     show this help and exit\n"
          "  --version                  show the version and exit\n"
          "\n"
-         "Ctrl-C asks the run to stop; a scan or comparison under way ends\n"
-         "first. A second Ctrl-C ends the program at once.\n"
+         "Ctrl-C, SIGTERM and SIGHUP (on Windows also closing the console,\n"
+         "logging off, shutting down) stop the run before its next erasure.\n"
+         "A comparison under way is finished first, and when it proves the\n"
+         "pair identical that duplicate is still erased. A second stop\n"
+         "signal, or SIGQUIT, ends the program at once, but an erasure under\n"
+         "way finishes or undoes itself first. A folder or file vanishing\n"
+         "mid-run can break the run off with an error (exit status 1);\n"
+         "nothing is lost.\n"
          "\n"
          "Exit status: 0 the run completed, 1 an error broke the run off,\n"
-         "2 misuse or a folder that does not exist, 130 stopped by Ctrl-C.\n";
+         "2 misuse or a folder that does not exist, 128 + the signal's\n"
+         "number when stopped (130 Ctrl-C, 129 SIGHUP, 143 SIGTERM; 130 for\n"
+         "every stop on Windows).\n";
 }
 
 }  // namespace dupereap::cli

@@ -12,6 +12,7 @@ namespace dupereap::cli::testing {
 
 struct Outcome {
   int status = -1;  // exit status, or 128 + signal
+  int signal = 0;    // the signal that ended the tool, or 0 (POSIX only)
   std::string out;
   std::vector<std::string> lines;  // `out` split at line ends
   std::string err;
@@ -42,6 +43,9 @@ struct StdoutSetup {
   // The tool's XDG_DATA_HOME (where its home trash lies), when not the
   // test's own (POSIX only).
   const char* xdg_data_home = nullptr;
+  // The tool may not dump core (POSIX only): a test that ends it by
+  // SIGQUIT leaves no file behind.
+  bool no_core_dump = false;
   // The tool starts a console process group of its own, so that a console
   // event reaches it alone (Windows only).
   bool own_console_group = false;

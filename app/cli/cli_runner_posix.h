@@ -64,6 +64,10 @@ inline Outcome RunCli(const std::vector<std::string>& args,
                          static_cast<rlim_t>(setup.max_open_files)};
       setrlimit(RLIMIT_NOFILE, &limit);
     }
+    if (setup.no_core_dump) {
+      const rlimit none{0, 0};
+      setrlimit(RLIMIT_CORE, &none);
+    }
     if (setup.xdg_data_home != nullptr) {
       setenv("XDG_DATA_HOME", setup.xdg_data_home, 1);
     }
@@ -88,6 +92,7 @@ inline Outcome RunCli(const std::vector<std::string>& args,
   waitpid(pid, &wstatus, 0);
   o.status =
       WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  o.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
   o.lines = Lines(o.out);
   return o;
 }

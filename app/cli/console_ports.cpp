@@ -11,6 +11,12 @@
 #include <windows.h>
 // winbase.h names an old call Yield, a macro that would eat the method.
 #undef Yield
+#include "dos/win32/erasure_steps.h"
+#else
+#include <pthread.h>
+#include <unistd.h>
+
+#include "dos/posix/erasure_steps.h"
 #endif
 
 #include "text/cp932.h"
@@ -28,15 +34,73 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 #ifdef _WIN32
 std::atomic<int> interrupts_seen{0};
 
+// The system ends the program when the handler of a close, logoff or
+// shutdown event returns, or some 5 seconds after the event: the run has
+// the first part of that to stop and tell its end (the program's exit then
+// ends the handler too), the rest is for an erasure between its steps.
+constexpr DWORD kStopGraceMs = 3000;
+constexpr DWORD kStepsGraceMs = 1000;
+
 BOOL WINAPI OnConsoleControl(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  // The second Ctrl-C takes the default way: the program ends at once.
-  if (interrupts_seen.fetch_add(1) > 0) return FALSE;
-  interrupt_pending = true;
-  return TRUE;
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      if (interrupts_seen.fetch_add(1) == 0) {
+        interrupt_pending = true;
+        return TRUE;
+      }
+      // The second Ctrl-C takes the default way, the program's end, once
+      // no erasure is between its steps.
+      win32::CloseErasureSteps(INFINITE);
+      return FALSE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      interrupts_seen.fetch_add(1);
+      interrupt_pending = true;
+      Sleep(kStopGraceMs);
+      win32::CloseErasureSteps(kStepsGraceMs);
+      return TRUE;
+    default:
+      return FALSE;
+  }
 }
 #else
-extern "C" void OnInterrupt(int) { interrupt_pending = true; }
+// The first stop signal taken (SIGINT, SIGTERM or SIGHUP), or 0.
+std::atomic<int> stop_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// SIGQUIT (Ctrl-\) is never a stop request, only the program's end.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Ends the program by `signal` itself, as the signal's default action: a
+// shell sees the program killed by it. Async-signal-safe.
+[[noreturn]] void EndBySignal(int signal) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  _exit(128 + signal);  // not reached: each one's default action ends
+}
+
+// Runs on whichever thread the signal lands: atomics only.
+extern "C" void OnStopSignal(int signal) {
+  const int saved_errno = errno;
+  int none = 0;
+  if (signal != SIGQUIT && stop_signal.compare_exchange_strong(none, signal)) {
+    interrupt_pending = true;
+  } else {
+    // The second signal ends the program, at once unless an erasure is
+    // between its steps: then as that erasure leaves them.
+    EndOutsideErasureSteps(EndBySignal, signal);
+  }
+  errno = saved_errno;
+}
 #endif
 
 std::string Utf8Line(const std::string& sjis) {
@@ -308,14 +372,33 @@ bool FixedOptions::IsChecked(RunOption option) const {
 void InstallInterruptHandler() {
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
+
+bool StopRequested() { return interrupts_seen.load() > 0; }
+
+int StoppedStatus() { return 130; }
 #else
 void InstallInterruptHandler() {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  // The next Ctrl-C takes the default way: the program ends at once.
-  action.sa_flags = SA_RESTART | SA_RESETHAND;
-  sigaction(SIGINT, &action, nullptr);
+  for (const int signal : kStopSignals) {
+    struct sigaction action {};
+    // A signal the tool was started with ignored (nohup, a shell's
+    // background job) stays ignored.
+    if (sigaction(signal, nullptr, &action) == 0 &&
+        action.sa_handler == SIG_IGN) {
+      continue;
+    }
+    action = {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+bool StopRequested() { return stop_signal.load() != 0; }
+
+int StoppedStatus() {
+  const int signal = stop_signal.load();
+  return 128 + (signal != 0 ? signal : SIGINT);
 }
 #endif
 

@@ -1,7 +1,7 @@
 // The run's window operations for a terminal: the log on standard output,
-// the gauge as a progress line on standard error, Ctrl-C as the click on the
-// stop button; and what the tool tells on standard error after the run, its
-// summary.
+// the gauge as a progress line on standard error, Ctrl-C (and SIGTERM,
+// SIGHUP) as the click on the stop button; and what the tool tells on
+// standard error after the run, its summary.
 #pragma once
 
 #include <chrono>
@@ -116,11 +116,20 @@ class FixedOptions : public RunOptions {
   CliArguments args_;
 };
 
-// Installs the Ctrl-C handler; the first Ctrl-C is kept for the next yield,
-// a second one ends the program at once.
+// Installs the handlers of the stop requests: Ctrl-C, SIGTERM and SIGHUP
+// (on Windows Ctrl-C, Ctrl-Break and the console's close, logoff and
+// shutdown). The first is kept for the next yield; a second one, or
+// SIGQUIT, ends the program at once, or, when an erasure is between its
+// steps, as soon as it has finished or undone itself (by the second
+// signal, which a shell then sees as the program's end).
 void InstallInterruptHandler();
-// True once, for each Ctrl-C kept since the last call.
+// True once, for each stop request kept since the last call.
 bool TakeInterrupt();
+// Whether a stop request came since the handlers were installed.
+bool StopRequested();
+// The exit status of a stopped run: 128 + the first stop signal's number
+// (SIGINT 130, SIGHUP 129, SIGTERM 143); on Windows 130 for every request.
+int StoppedStatus();
 
 // At each yield, a kept Ctrl-C clicks the button. So does, once, the failure
 // of `log` when one is given: a run whose log cannot be read any more is

@@ -26,7 +26,6 @@ namespace {
 constexpr int kCompleted = 0;
 constexpr int kBrokenOff = 1;
 constexpr int kMisuse = 2;
-constexpr int kStopped = 130;
 
 // Says on standard error that the log could not be written, with the cause
 // and what became of the run.
@@ -169,7 +168,9 @@ int Run(const CliArguments& args) {
                  "the run was stopped before its next erasure");
     }
     summarize();
-    return kBrokenOff;
+    // An output lost after a stop request (a closed terminal sends SIGHUP
+    // and then refuses writes) is the stop's; any other failure is told.
+    return StopRequested() && log.Failed() ? StoppedStatus() : kBrokenOff;
   }
   gauge.Clear();
   // The end line was flushed, but a log that ends short is not a completed
@@ -177,10 +178,12 @@ int Run(const CliArguments& args) {
   if (!log.Deliver()) {
     OutputLost(log.FailureErrno(), "the end of the log is lost");
     summarize();
-    return kBrokenOff;
+    return StopRequested() ? StoppedStatus() : kBrokenOff;
   }
   summarize();
-  return run.StopFlag() == 1 ? kStopped : kCompleted;
+  // A stop request decides the status however the run ended: a caller that
+  // sent it learns that it was taken.
+  return run.StopFlag() == 1 || StopRequested() ? StoppedStatus() : kCompleted;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "dos/dos_error.h"
+#include "dos/posix/erasure_steps.h"
 #include "dos/posix/host_erasure.h"
 #include "dos/view/change_stamps.h"
 
@@ -107,6 +108,7 @@ std::error_code Erasure::EraseIfUnchanged(const std::string& path,
   }
   if (ReadOnly(now->mode)) return DosError(dos::kAccessDenied);
 
+  const ErasureSteps steps;  // from the move aside to the end, basket too
   DosResult<std::string> temp = MoveAside(t.parent_host, t.entry.host_name);
   if (!temp.ok()) return temp.error();
   const std::string temp_host = JoinHostPath(t.parent_host, *temp);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "dos/dos_error.h"
+#include "dos/win32/erasure_steps.h"
 #include "dos/win32/host_files.h"
 #include "dos/win32/win32_errors.h"
 
@@ -132,6 +133,7 @@ void Erasure::EraseIfUnchanged(const std::string& path,
     throw IOError(dos::kAccessDenied);  // one file under both paths
   }
 
+  const ErasureSteps steps;  // to the handle's close, which may delete
   OwnedHandle h = OpenToDelete(t.host_path);
   if (!h.ok()) RaiseWin32Error(GetLastError(), true);
   HandleFacts now;
