@@ -127,6 +127,8 @@ void TForm1::SetDesignedState() {
   Edit1.OnExit = TNotifyEvent::Of(this, &TForm1::Edit1Exit);
   Edit2.OnExit = TNotifyEvent::Of(this, &TForm1::Edit2Exit);
   Memo1.OnChange = TNotifyEvent::Of(this, &TForm1::Memo1Change);
+
+  SetAccessibleTexts();
 }
 
 void TForm1::Button1Click(vcl::TObject* /*Sender*/) { run_->Run(); }

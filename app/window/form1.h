@@ -82,6 +82,8 @@ class TForm1 : public vcl::TForm {
 
  private:
   void SetDesignedState();
+  // The names and descriptions assistive technology gives the controls.
+  void SetAccessibleTexts();
   void MovePickerToTypedPath(vcl::TEdit& edit, vcl::TDirectoryListBox& list);
 
   FileServices& files_;

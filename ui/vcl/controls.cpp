@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ui/vcl/application.h"
+#include "ui/vcl/qt_text.h"
 
 namespace dupereap::vcl {
 
@@ -56,6 +57,14 @@ void TControl::SetVisible(bool visible) {
 void TControl::SetAlign(TAlign align) {
   align_ = align;
   if (parent_ != nullptr) parent_->Realign();
+}
+
+void TControl::SetAccessibleName(const std::string& sjis_name) {
+  widget_->setAccessibleName(ToQt(sjis_name));
+}
+
+void TControl::SetAccessibleDescription(const std::string& sjis_description) {
+  widget_->setAccessibleDescription(ToQt(sjis_description));
 }
 
 TWinControl::TWinControl(TWinControl* parent, QWidget* widget)

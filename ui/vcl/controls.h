@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "ui/vcl/notify_event.h"
@@ -61,6 +62,12 @@ class TControl : public TObject {
 
   TAlign Align() const { return align_; }
   void SetAlign(TAlign align);
+
+  // What assistive technology (a screen reader) calls the control and says
+  // it does, Shift-JIS. A control without a name of its own is called by
+  // what it shows (a button by its caption, which then follows it).
+  void SetAccessibleName(const std::string& sjis_name);
+  void SetAccessibleDescription(const std::string& sjis_description);
 
  protected:
   // Called after the control's size changed, by whatever cause.

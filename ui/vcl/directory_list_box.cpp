@@ -65,6 +65,27 @@ class FolderLineDelegate : public QStyledItemDelegate {
                           line.right() - x - kPictureWidth - 2, line.height());
     p->drawText(text_area, Qt::AlignVCenter | Qt::AlignLeft,
                 index.data(Qt::DisplayRole).toString());
+    // The view marks the current line so only while it has the focus.
+    if (option.state & QStyle::State_HasFocus) {
+      DrawFocusMark(*p, line, option.palette.color(
+                                  selected ? QPalette::HighlightedText
+                                           : QPalette::Text));
+    }
+  }
+
+ private:
+  // A native list's focus mark: a dotted frame just inside the line, every
+  // other pixel, in the line's text colour so that it shows on the
+  // selection as on the plain background.
+  static void DrawFocusMark(QPainter& p, const QRect& line, const QColor& ink) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    QPen dots(ink, 1, Qt::CustomDashLine);
+    dots.setDashPattern({1, 1});
+    p.setPen(dots);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(line.adjusted(0, 0, -1, -1));
+    p.restore();
   }
 };
 

@@ -1,7 +1,8 @@
 // The folder list: the drive root and each folder down to the current one
 // (open folder pictures), then the current folder's subfolders (closed
 // ones), one line of 16 pixels each. A double-click or the Enter key moves
-// the list to the entry's folder; a single click only selects it. The move
+// the list to the entry's folder; a single click only selects it. While the
+// list has the focus, its current line wears a dotted focus frame. The move
 // rules are the non-visual FolderListModel's.
 #pragma once
 

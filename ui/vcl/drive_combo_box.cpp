@@ -4,12 +4,14 @@
 #include <algorithm>
 
 #include "ui/vcl/application.h"
+#include "ui/vcl/combo_box_accessible.h"
 #include "ui/vcl/directory_list_box.h"
 
 namespace dupereap::vcl {
 
 TDriveComboBox::TDriveComboBox(TWinControl* parent, FileServices& files)
     : TWinControl(parent, new QComboBox), drives_(files.Drives()) {
+  ComboBoxAccessible::Install();
   SetTabStop(true);
   for (char d : drives_) {
     Box()->addItem(QString(QLatin1Char(d)) + QLatin1Char(':'));

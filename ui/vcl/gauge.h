@@ -2,7 +2,9 @@
 // button-face colour, filled in proportion to the progress, with the whole
 // percentage written on it. Its values are exact at once; the bar is drawn
 // again at most at screen rate, and only when the percentage it shows
-// changes.
+// changes. To assistive technology it is a progress bar with the gauge's
+// values (gauge_accessible.h); while some listens, each change is announced
+// to it, at most once a frame too.
 #pragma once
 
 #include <QColor>
@@ -37,10 +39,12 @@ class TGauge : public TControl {
 
  private:
   // Asks for a drawing when the percentage shown is no longer `before`:
-  // bar and text depend on nothing else.
+  // bar and text depend on nothing else; asks for an announcement of the
+  // new values when assistive technology listens.
   void Changed(int64_t percent_before);
 
   ScreenRateDrawing drawing_;
+  ScreenRateDrawing announcement_;
   int64_t min_ = 0;
   int64_t max_ = 100;
   int64_t progress_ = 0;
