@@ -161,13 +161,18 @@ class CliFreedesktopTrashTest : public CliTest {
     return Shell("command -v trash-restore").find("trash-restore") !=
            std::string::npos;
   }
-  // The trash-list lines, without their dates: the original paths.
+  // The original paths trash-list shows below the folder `in` (it lists
+  // the trash of every mount, other tests' too).
   std::set<std::string> Listed(const fs::path& in) {
     std::set<std::string> paths;
     std::istringstream lines(HomeShell("trash-list", in));
+    const std::string below = in.string() + "/";
     for (std::string line; std::getline(lines, line);) {
       // "YYYY-MM-DD hh:mm:ss PATH"
-      if (line.size() > 20 && line[4] == '-') paths.insert(line.substr(20));
+      if (line.size() > 20 && line[4] == '-' &&
+          line.compare(20, below.size(), below) == 0) {
+        paths.insert(line.substr(20));
+      }
     }
     return paths;
   }

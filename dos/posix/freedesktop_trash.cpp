@@ -204,9 +204,9 @@ std::optional<std::string> FreedesktopTrash::HomeTrash() const {
 namespace {
 
 // The trashes the rules name for files of the real folder `folder` on
-// `device`, in order (the home trash alone on its file system), each as
-// found now; `usable_now` tells for each
-// whether it exists as it must or can be made.
+// `device`, in order (the home trash alone on its file system), with `why`
+// none may serve; `usable_now` tells for each, as found now, whether it
+// exists as it must or can be made.
 std::vector<TrashCandidate> CandidatesFor(
     const std::optional<std::string>& home, uid_t uid,
     const std::string& folder, dev_t device, std::string& why,
