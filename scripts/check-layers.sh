@@ -46,9 +46,9 @@ test_uses[app/window]="dos/testing"
 qt='<Q[A-Za-z]*>'
 posix='<(unistd|fcntl|dirent|iconv|pthread|poll|termios)\.h>|<(sys|linux|asm)/'
 declare -A forbidden
-# app/cli may use Qt Core (its trash); the build gives it no other Qt.
+# The tool needs no Qt: its trash is the POSIX layer's own.
 for l in text dos dos/view dos/posix dos/win32 dos/testing folders engine engine/testing \
-         bench fuzz; do
+         app/cli bench fuzz; do
   forbidden[$l]=$qt
 done
 forbidden[engine]="$qt|$posix"

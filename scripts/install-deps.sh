@@ -10,6 +10,7 @@ packages=(
   fonts-ipafont-gothic
   xvfb xauth desktop-file-utils
   bindfs sshfs openssh-server
+  trash-cli libglib2.0-bin
   clang-14 libclang-rt-14-dev
   g++-mingw-w64-x86-64 googletest wine wine64 nsis
 )

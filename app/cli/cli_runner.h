@@ -5,7 +5,9 @@
 // (cli_runner_posix.h, cli_runner_win32.h).
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dupereap::cli::testing {
@@ -46,6 +48,12 @@ struct StdoutSetup {
   // The tool may not dump core (POSIX only): a test that ends it by
   // SIGQUIT leaves no file behind.
   bool no_core_dump = false;
+  // Variables of the tool's environment set (or, without a value, unset)
+  // after the others, and its working folder when not the test's own
+  // (POSIX only).
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment =
+      {};
+  const char* working_folder = nullptr;
   // The tool starts a console process group of its own, so that a console
   // event reaches it alone (Windows only).
   bool own_console_group = false;

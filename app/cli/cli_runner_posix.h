@@ -71,6 +71,16 @@ inline Outcome RunCli(const std::vector<std::string>& args,
     if (setup.xdg_data_home != nullptr) {
       setenv("XDG_DATA_HOME", setup.xdg_data_home, 1);
     }
+    for (const auto& [name, value] : setup.environment) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+    if (setup.working_folder != nullptr && chdir(setup.working_folder) != 0) {
+      _exit(126);
+    }
     std::vector<char*> argv;
     std::string program = DUPEREAP_CLI;
     argv.push_back(program.data());

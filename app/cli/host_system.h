@@ -25,8 +25,11 @@ bool ResolveHostFolder(const std::string& what, const std::string& given,
 // The file services on the system's own drives.
 std::unique_ptr<FileServices> MakeSystemFileServices();
 
-// The trash of --trash, or null where this system has none the tool can use.
-std::unique_ptr<Wastebasket> MakeSystemTrash();
+// The trash of --trash for the files below the host folder `sweep_folder`,
+// or null, with `error` set, where this system has none the tool can use or
+// no trash can take that folder's files. Makes nothing.
+std::unique_ptr<Wastebasket> MakeSystemTrash(const std::string& sweep_folder,
+                                             std::string& error);
 
 // True when `stream` is a terminal (a console window).
 bool IsTerminal(std::FILE* stream);

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "app/cli/host_system.h"
-#include "app/cli/trash_wastebasket.h"
+#include "dos/posix/freedesktop_trash.h"
 #include "dos/posix/posix_file_services.h"
 
 namespace dupereap::cli {
@@ -35,8 +35,17 @@ std::unique_ptr<FileServices> MakeSystemFileServices() {
   return MakePosixFileServices(DefaultDriveTable());
 }
 
-std::unique_ptr<Wastebasket> MakeSystemTrash() {
-  return std::make_unique<TrashWastebasket>();
+std::unique_ptr<Wastebasket> MakeSystemTrash(const std::string& sweep_folder,
+                                             std::string& error) {
+  auto trash =
+      std::make_unique<FreedesktopTrash>(TrashEnvironment::OfProcess());
+  std::string why;
+  if (!trash->TrashFor(sweep_folder, why)) {
+    error = "--trash: no trash can take the files of SWEEP folder " +
+            sweep_folder + ": " + why;
+    return nullptr;
+  }
+  return trash;
 }
 
 bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }

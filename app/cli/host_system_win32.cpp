@@ -79,7 +79,11 @@ std::unique_ptr<FileServices> MakeSystemFileServices() {
 
 // The Recycle Bin tells no path of what it took, which the checked erasure
 // needs to prove it took the right file: --trash is refused here.
-std::unique_ptr<Wastebasket> MakeSystemTrash() { return nullptr; }
+std::unique_ptr<Wastebasket> MakeSystemTrash(const std::string&,
+                                             std::string& error) {
+  error = "--trash is not available on this system";
+  return nullptr;
+}
 
 bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 

@@ -73,11 +73,6 @@ int Run(const CliArguments& args) {
   // On the real services, beneath a preview: a dry run changes nothing
   // either way, and prints the log a trashing run would.
   std::unique_ptr<Wastebasket> basket;
-  if (args.trash) {
-    basket = MakeSystemTrash();
-    if (!basket) return Misuse("--trash is not available on this system");
-    disk->SetWastebasket(basket.get());
-  }
   // A dry run sees the disk through the preview, the folder views as much
   // as the run: each must see what the others would have changed.
   std::unique_ptr<FileServices> preview;
@@ -102,6 +97,17 @@ int Run(const CliArguments& args) {
   if (!ShowFolder(*files, reference_view, "REFERENCE", args.reference, error) ||
       !ShowFolder(*files, sweep_view, "SWEEP", args.sweep, error)) {
     return Misuse(error);
+  }
+  // Before any erasure: a sweep folder whose files no trash can take is
+  // misuse, with nothing touched (never a trash somewhere else instead).
+  if (args.trash) {
+    std::string sweep_host;
+    if (!ResolveHostFolder("SWEEP", args.sweep, sweep_host, error)) {
+      return Misuse(error);
+    }
+    basket = MakeSystemTrash(sweep_host, error);
+    if (!basket) return Misuse(error);
+    disk->SetWastebasket(basket.get());
   }
 
   StreamLog log(stdout);
