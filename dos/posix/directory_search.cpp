@@ -11,6 +11,7 @@
 #include "dos/dos_names.h"
 #include "dos/dos_path.h"
 #include "dos/view/change_stamps.h"
+#include "dos/view/host_at.h"
 
 namespace dupereap {
 
@@ -36,8 +37,11 @@ bool DirectorySearch::StatEntriesNow(
   out.clear();
   if (entries.empty()) return true;
   const bool drive_root = drives_.IsDriveRoot(folder);
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC |
-                                          (drive_root ? 0 : O_NOFOLLOW));
+  const HostAt at(folder);
+  if (!at.Ok()) return false;
+  const int fd = openat(at.Dir(), at.Name(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC |
+                            (drive_root ? 0 : O_NOFOLLOW));
   if (fd < 0) return false;
   struct stat now {};
   bool same = fstat(fd, &now) == 0 && SameInode(now, checked.FolderStat());
@@ -175,7 +179,12 @@ std::error_code DirectorySearch::CollectMatches(
     std::string host = JoinHostPath(folder, e->host_name);
     struct stat st = stats_now.empty() ? e->st : stats_now[i];
     if (!HasWildcards(pattern)) {  // attributes and size as they are now
-      if (lstat(host.c_str(), &st) != 0 || !SameInode(st, e->st)) continue;
+      const HostAt at(host);
+      if (!at.Ok() ||
+          fstatat(at.Dir(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !SameInode(st, e->st)) {
+        continue;
+      }
     }
     uint8_t a = ReadDosAttributes(host, st, e->dos_name, &attributes_);
     if ((a & selective & ~attr) != 0) continue;
