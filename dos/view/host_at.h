@@ -11,7 +11,7 @@
 //
 // A drive's own host folder may be a link (dos-view.md): it is followed
 // only by the call made with the pair, as today, never by a step. A step
-// whose last name is such a link refuses (ELOOP).
+// whose last name is such a link refuses (ENOTDIR).
 #pragma once
 
 #include <fcntl.h>
@@ -35,7 +35,7 @@ class HostAt {
   HostAt& operator=(const HostAt&) = delete;
 
   // Whether the pair is usable; if not, errno is set to why the folder on
-  // the way could not be opened (ENOENT, EACCES, ELOOP...).
+  // the way could not be opened (ENOENT, EACCES, ENOTDIR...).
   bool Ok() const;
   // The folder descriptor to pass to an *at call (AT_FDCWD for a short
   // path), and the name relative to it.
