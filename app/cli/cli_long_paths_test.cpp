@@ -159,4 +159,17 @@ TEST_F(CliLongPathsTest, AnEmptiedLongChainIsRemovedWholeWithItsOption) {
   EXPECT_TRUE(fs::exists(ref / "A.TXT"));
 }
 
+// A sweep folder given by a path past PATH_MAX is resolved like any other.
+TEST_F(CliLongPathsTest, ASweepFolderGivenPastPathMaxIsSwept) {
+  const fs::path ref = Dir("ref"), sweep = Dir("sweep");
+  Write("ref/A.TXT", "same");
+  DeepChain deep(sweep);
+  deep.Write("A.TXT", "same");
+  deep.Write("B.TXT", "other");
+  const Outcome o = RunCli({ref.string(), (sweep / deep.Relative()).string()});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_FALSE(deep.Has("A.TXT")) << o.out;
+  EXPECT_TRUE(deep.Has("B.TXT"));
+}
+
 }  // namespace
