@@ -7,6 +7,7 @@
 #include "dos/dos_error.h"
 #include "dos/posix/dos_attributes.h"
 #include "dos/view/change_stamps.h"
+#include "dos/view/host_at.h"
 
 namespace dupereap {
 
@@ -16,7 +17,11 @@ std::error_code AttributeResets::Set(const std::string& path, int attr) {
   const Target& t = *found;
   if (t.is_root || t.is_nul) return DosError(dos::kAccessDenied);
   struct stat st {};
-  if (lstat(t.host_path.c_str(), &st) != 0) return DosErrorOfLastErrno(true);
+  const HostAt at(t.host_path);
+  if (!at.Ok() ||
+      fstatat(at.Dir(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return DosErrorOfLastErrno(true);
+  }
   if (!SameInode(st, t.entry.st)) return DosError(dos::kFileNotFound);
   // What the reset changes is kept, to be put back where no erasure
   // follows and on the file's other links.
@@ -27,7 +32,8 @@ std::error_code AttributeResets::Set(const std::string& path, int attr) {
       WriteDosAttributes(t.host_path, st, t.entry.dos_name, attr);
   if (snapshot) {
     struct stat after {};
-    if (lstat(t.host_path.c_str(), &after) == 0 && SameInode(after, st)) {
+    if (fstatat(at.Dir(), at.Name(), &after, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameInode(after, st)) {
       snapshot->ctime_after_ns = StampNanoseconds(after.st_ctim);
     }
     if (kept_.size() >= kMaxKept) kept_.clear();
@@ -42,7 +48,11 @@ std::error_code AttributeResets::Revert(const std::string& path) {
   const Target& t = *found;
   if (t.is_root || t.is_nul) return {};
   struct stat st {};
-  if (lstat(t.host_path.c_str(), &st) != 0) return DosErrorOfLastErrno(true);
+  const HostAt at(t.host_path);
+  if (!at.Ok() ||
+      fstatat(at.Dir(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return DosErrorOfLastErrno(true);
+  }
   auto it = kept_.find({st.st_dev, st.st_ino});
   if (it == kept_.end()) return {};
   const AttributeSnapshot snapshot = it->second;

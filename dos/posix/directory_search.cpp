@@ -15,6 +15,7 @@
 #include "dos/posix/host_erasure.h"
 #include "dos/view/change_stamps.h"
 #include "dos/view/erasure_temp_name.h"
+#include "dos/view/host_at.h"
 
 namespace dupereap {
 
@@ -40,8 +41,11 @@ bool DirectorySearch::StatEntriesNow(
   out.clear();
   if (entries.empty()) return true;
   const bool drive_root = drives_.IsDriveRoot(folder);
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC |
-                                          (drive_root ? 0 : O_NOFOLLOW));
+  const HostAt at(folder);
+  if (!at.Ok()) return false;
+  const int fd = openat(at.Dir(), at.Name(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC |
+                            (drive_root ? 0 : O_NOFOLLOW));
   if (fd < 0) return false;
   struct stat now {};
   bool same = fstat(fd, &now) == 0 && SameInode(now, checked.FolderStat());
@@ -151,7 +155,9 @@ bool DirectorySearch::PutBackLeftovers(const std::string& folder,
       renamed = true;
     } else {
       struct stat st {};
-      if (lstat(entry.host_path.c_str(), &st) == 0 || errno != ENOENT) {
+      const HostAt at(entry.host_path);
+      if (!at.Ok() || fstatat(at.Dir(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
+          errno != ENOENT) {
         continue;  // taken, or cannot be told free
       }
     }
@@ -227,7 +233,12 @@ std::error_code DirectorySearch::CollectMatches(
     std::string host = JoinHostPath(folder, e->host_name);
     struct stat st = stats_now.empty() ? e->st : stats_now[i];
     if (!HasWildcards(pattern)) {  // attributes and size as they are now
-      if (lstat(host.c_str(), &st) != 0 || !SameInode(st, e->st)) continue;
+      const HostAt at(host);
+      if (!at.Ok() ||
+          fstatat(at.Dir(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !SameInode(st, e->st)) {
+        continue;
+      }
     }
     uint8_t a = ReadDosAttributes(host, st, e->dos_name, &attributes_);
     if ((a & selective & ~attr) != 0) continue;

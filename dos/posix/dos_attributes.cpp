@@ -1,6 +1,7 @@
 #include "dos/posix/dos_attributes.h"
 
-#include <sys/xattr.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -8,7 +9,9 @@
 #include "dos/dos_error.h"
 #include "dos/file_services.h"
 #include "dos/posix/dos_result.h"
+#include "dos/posix/host_xattr.h"
 #include "dos/view/change_stamps.h"
+#include "dos/view/host_at.h"
 
 namespace dupereap {
 
@@ -109,7 +112,7 @@ uint8_t ReadDosAttributes(const std::string& host_path, const struct stat& st,
     const int64_t started = CoarseNow();
     char value[256];
     ssize_t n =
-        lgetxattr(host_path.c_str(), kDosAttribName, value, sizeof value);
+        GetHostXattr(host_path, kDosAttribName, value, sizeof value);
     int err = errno;
     if (n > 0) stored = ParseDosAttrib(std::string_view(value, n));
     // Only a definite answer is kept: a value, none, or none possible.
@@ -136,8 +139,8 @@ std::error_code WriteDosAttributes(const std::string& host_path,
       attr & (faReadOnly | faHidden | faSysFile | faArchive));
   if (S_ISDIR(st.st_mode)) stored |= faDirectory;
   std::string value = FormatDosAttrib(stored);
-  if (lsetxattr(host_path.c_str(), kDosAttribName, value.data(), value.size(),
-                0) != 0) {
+  if (SetHostXattr(host_path, kDosAttribName, value.data(), value.size(),
+                   0) != 0) {
     int err = errno;
     if (!NoXattrSupport(err)) return DosErrorOfErrno(err, true);
     // No extended attributes here: only what the name already shows can be.
@@ -148,8 +151,11 @@ std::error_code WriteDosAttributes(const std::string& host_path,
   mode_t mode = st.st_mode & 07777;
   mode_t wanted = (attr & faReadOnly) ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH))
                                       : (mode | S_IWUSR);
-  if (wanted != mode && chmod(host_path.c_str(), wanted) != 0) {
-    return DosErrorOfLastErrno(true);
+  if (wanted != mode) {
+    const HostAt at(host_path);
+    if (!at.Ok() || fchmodat(at.Dir(), at.Name(), wanted, 0) != 0) {
+      return DosErrorOfLastErrno(true);
+    }
   }
   return {};
 }

@@ -6,6 +6,7 @@
 #include "dos/dos_path.h"
 #include "dos/posix/path_resolver.h"
 #include "dos/view/change_stamps.h"
+#include "dos/view/host_at.h"
 
 namespace dupereap {
 
@@ -69,7 +70,9 @@ std::error_code DosDrives::ChDir(const std::string& path,
 bool DosDrives::IsRootOfAnyDrive(const struct stat& st) const {
   for (const auto& entry : drives_) {
     struct stat root {};
-    if (stat(entry.second.root.c_str(), &root) == 0 && SameInode(root, st)) {
+    const HostAt at(entry.second.root);
+    if (at.Ok() && fstatat(at.Dir(), at.Name(), &root, 0) == 0 &&
+        SameInode(root, st)) {
       return true;
     }
   }
@@ -85,7 +88,9 @@ DosResult<bool> DosDrives::IsCurrentDirectoryOfAnyDrive(
       continue;
     }
     struct stat cwd {};
-    if (stat(walk->host.c_str(), &cwd) == 0 && SameInode(cwd, st)) {
+    const HostAt at(walk->host);
+    if (at.Ok() && fstatat(at.Dir(), at.Name(), &cwd, 0) == 0 &&
+        SameInode(cwd, st)) {
       return true;
     }
   }

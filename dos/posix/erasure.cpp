@@ -9,6 +9,7 @@
 #include "dos/posix/erasure_steps.h"
 #include "dos/posix/host_erasure.h"
 #include "dos/view/change_stamps.h"
+#include "dos/view/host_at.h"
 
 namespace dupereap {
 
@@ -37,7 +38,9 @@ void RestampAtName(AttributeResets& resets, const std::string& host_path,
                    const FileIdentity& id, const AttributeSnapshot* own_reset) {
   if (own_reset == nullptr) return;
   struct stat back {};
-  if (lstat(host_path.c_str(), &back) == 0 && back.st_dev == id.device &&
+  const HostAt at(host_path);
+  if (at.Ok() && fstatat(at.Dir(), at.Name(), &back, AT_SYMLINK_NOFOLLOW) == 0 &&
+      back.st_dev == id.device &&
       back.st_ino == id.inode) {
     resets.Restamped(id.device, id.inode, StampNanoseconds(back.st_ctim));
   }
@@ -53,12 +56,16 @@ std::error_code Erasure::Erase(const std::string& path) {
     return DosError(dos::kAccessDenied);
   }
   struct stat st {};
-  if (lstat(t.host_path.c_str(), &st) != 0) return DosErrorOfLastErrno(true);
+  const HostAt at(t.host_path);
+  if (!at.Ok() ||
+      fstatat(at.Dir(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return DosErrorOfLastErrno(true);
+  }
   if (!SameInode(st, t.entry.st) || !S_ISREG(st.st_mode)) {
     return DosError(dos::kFileNotFound);  // replaced since it was listed
   }
   if (ReadOnly(st.st_mode)) return DosError(dos::kAccessDenied);
-  if (unlink(t.host_path.c_str()) != 0) {
+  if (unlinkat(at.Dir(), at.Name(), 0) != 0) {
     const std::error_code error = DosErrorOfLastErrno(true);
     // Its view is read again at the next use, reusing what this unlink
     // cannot have changed.
@@ -139,7 +146,8 @@ std::error_code Erasure::EraseIfUnchanged(const std::string& path,
     return refuse(DosError(dos::kAccessDenied));
   }
   if (basket_ != nullptr) return FinishInBasket(t, *temp, id, own_reset);
-  if (unlink(temp_host.c_str()) != 0) {
+  const HostAt temp_at(temp_host);
+  if (!temp_at.Ok() || unlinkat(temp_at.Dir(), temp_at.Name(), 0) != 0) {
     return refuse(DosErrorOfLastErrno(true));
   }
   if (own_reset != nullptr) resets_.Forget(id.device, id.inode);
@@ -201,14 +209,18 @@ std::error_code Erasure::RmDir(const std::string& path) {
     return DosError(dos::kPathNotFound);
   }
   struct stat st {};
-  if (lstat(t.host_path.c_str(), &st) != 0) return DosErrorOfLastErrno(false);
+  const HostAt at(t.host_path);
+  if (!at.Ok() ||
+      fstatat(at.Dir(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return DosErrorOfLastErrno(false);
+  }
   DosResult<bool> current = drives_.IsCurrentDirectoryOfAnyDrive(st, resolver_);
   if (!current.ok()) return current.error();
   if (*current) return DosError(dos::kCurrentDirectory);
   if (t.is_root || drives_.IsRootOfAnyDrive(st)) {
     return DosError(dos::kAccessDenied);
   }
-  const int rc = rmdir(t.host_path.c_str());
+  const int rc = unlinkat(at.Dir(), at.Name(), AT_REMOVEDIR);
   const int err = errno;
   cache_.Drop(t.host_path);
   cache_.Drop(t.parent_host);

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,7 +16,9 @@
 #include "dos/dos_error.h"
 #include "dos/view/change_stamps.h"
 #include "dos/view/erasure_temp_name.h"
+#include "dos/posix/host_xattr.h"
 #include "dos/view/folder_listing_cache.h"
+#include "dos/view/host_at.h"
 
 namespace dupereap {
 
@@ -59,16 +60,24 @@ uint64_t TempTag() {
 // name that is random to begin with. Returns 0 or the errno, which stays an
 // errno here: MoveAside tries another name on EEXIST.
 int RenameNoReplace(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
+  const HostAt from_at(from);
+  const HostAt to_at(to);
+  if (!from_at.Ok() || !to_at.Ok()) return errno;
+  if (renameat2(from_at.Dir(), from_at.Name(), to_at.Dir(), to_at.Name(),
                 RENAME_NOREPLACE) == 0) {
     return 0;
   }
   const int err = errno;
   if (err != EINVAL && err != ENOSYS) return err;
   struct stat st {};
-  if (lstat(to.c_str(), &st) == 0) return EEXIST;
+  if (fstatat(to_at.Dir(), to_at.Name(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    return EEXIST;
+  }
   if (errno != ENOENT) return errno;
-  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  return renameat(from_at.Dir(), from_at.Name(), to_at.Dir(),
+                  to_at.Name()) == 0
+             ? 0
+             : errno;
 }
 
 constexpr long kOverlayMagic = 0x794c7630;
@@ -76,7 +85,14 @@ constexpr long kFuseMagic = 0x65735546;
 
 bool OnStackedFileSystem(const std::string& folder) {
   struct statfs fs {};
-  if (statfs(folder.c_str(), &fs) != 0) return true;  // cannot tell: assume
+  if (folder.size() < HostAt::kLongFrom) {
+    if (statfs(folder.c_str(), &fs) != 0) return true;  // cannot tell: assume
+  } else {
+    const int fd = OpenHostPath(folder, false, O_DIRECTORY);
+    const bool told = fd >= 0 && fstatfs(fd, &fs) == 0;
+    if (fd >= 0) close(fd);
+    if (!told) return true;
+  }
   return fs.f_type == kOverlayMagic || fs.f_type == kFuseMagic;
 }
 
@@ -95,8 +111,10 @@ bool ShownTwiceByAStackedMount(const std::string& folder_a,
 
 DosResult<FreshEntry> FreshEntryAt(const std::string& host_path) {
   struct statx x {};
-  if (statx(AT_FDCWD, host_path.c_str(),
-            AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, kWanted, &x) != 0) {
+  const HostAt at(host_path);
+  if (!at.Ok() ||
+      statx(at.Dir(), at.Name(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
+            kWanted, &x) != 0) {
     return DosErrorOfLastErrno(true);
   }
   FreshEntry entry;
@@ -111,7 +129,15 @@ DosResult<FreshEntry> FreshFileEntryAt(const std::string& host_path) {
   DosResult<FreshEntry> entry = FreshEntryAt(host_path);
   if (!entry.ok() || !entry->regular) return entry;
   struct statfs fs {};
-  if (statfs(host_path.c_str(), &fs) != 0) return DosErrorOfLastErrno(true);
+  if (host_path.size() < HostAt::kLongFrom) {
+    if (statfs(host_path.c_str(), &fs) != 0) return DosErrorOfLastErrno(true);
+  } else {
+    const int path_fd = OpenHostPath(host_path, false);
+    const bool told = path_fd >= 0 && fstatfs(path_fd, &fs) == 0;
+    const int err = errno;
+    if (path_fd >= 0) close(path_fd);
+    if (!told) return DosErrorOfErrno(err, true);
+  }
   if (fs.f_type != kFuseMagic) return entry;
   // A FUSE daemon may answer a stat from a cache of its own, which the
   // kernel's AT_STATX_FORCE_SYNC does not reach (sshfs keeps stats for 20 s
@@ -119,8 +145,10 @@ DosResult<FreshEntry> FreshFileEntryAt(const std::string& host_path) {
   // was). An open goes to the file itself (sshfs asks the server, and
   // renews its cache), so the open file's stat is the fresh one. Only a
   // regular file is opened, never following a link nor waiting.
-  const int fd = open(host_path.c_str(),
-                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const HostAt at(host_path);
+  if (!at.Ok()) return DosErrorOfLastErrno(true);
+  const int fd = openat(at.Dir(), at.Name(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return DosErrorOfLastErrno(true);
   struct statx x {};
   const bool looked =
@@ -157,7 +185,7 @@ std::optional<AttributeSnapshot> TakeAttributeSnapshot(
   s.mode = st.st_mode & 07777;
   char value[256];
   const ssize_t n =
-      lgetxattr(host_path.c_str(), kDosAttribName, value, sizeof value);
+      GetHostXattr(host_path, kDosAttribName, value, sizeof value);
   if (n >= 0) {
     s.dos_attrib.emplace(value, static_cast<size_t>(n));
   } else if (errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP) {
@@ -172,17 +200,18 @@ std::error_code RestoreAttributes(const std::string& host_path,
   // which putting back a read-only mode takes away.
   int rc = 0;
   if (snapshot.dos_attrib) {
-    rc = lsetxattr(host_path.c_str(), kDosAttribName,
-                   snapshot.dos_attrib->data(), snapshot.dos_attrib->size(), 0);
+    rc = SetHostXattr(host_path, kDosAttribName, snapshot.dos_attrib->data(),
+                      snapshot.dos_attrib->size(), 0);
   } else {
-    rc = lremovexattr(host_path.c_str(), kDosAttribName);
+    rc = RemoveHostXattr(host_path, kDosAttribName);
     if (rc != 0 && (errno == ENODATA || errno == ENOTSUP ||
                     errno == EOPNOTSUPP)) {
       rc = 0;
     }
   }
   if (rc != 0) return DosErrorOfLastErrno(true);
-  if (chmod(host_path.c_str(), snapshot.mode) != 0) {
+  const HostAt at(host_path);
+  if (!at.Ok() || fchmodat(at.Dir(), at.Name(), snapshot.mode, 0) != 0) {
     return DosErrorOfLastErrno(true);
   }
   return {};

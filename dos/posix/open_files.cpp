@@ -11,6 +11,7 @@
 #include "dos/dos_error.h"
 #include "dos/posix/host_erasure.h"
 #include "dos/view/change_stamps.h"
+#include "dos/view/host_at.h"
 
 namespace dupereap {
 
@@ -79,9 +80,12 @@ DosResult<Target> OpenFiles::Find(const std::string& path) {
 DosResult<FileHandle> OpenFiles::OpenFound(const Target& t) {
   // Only reading is ever asked for (open mode 0); the file is opened so
   // whatever the mode, and never follows a link or waits on a FIFO.
-  const char* host = t.is_nul ? "/dev/null" : t.host_path.c_str();
-  const int fd = open(host, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
-                                (t.is_nul ? 0 : O_NOFOLLOW));
+  static const std::string kNul = "/dev/null";
+  const HostAt at(t.is_nul ? kNul : t.host_path);
+  if (!at.Ok()) return DosErrorOfLastErrno(true);
+  const int fd = openat(at.Dir(), at.Name(),
+                        O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
+                            (t.is_nul ? 0 : O_NOFOLLOW));
   if (fd < 0) return DosErrorOfLastErrno(true);
   struct stat st {};
   if (fstat(fd, &st) != 0) {

@@ -45,6 +45,7 @@
 #include "dos/posix/recent_folders.h"
 #include "dos/view/change_stamps.h"
 #include "dos/view/folder_listing_cache.h"
+#include "dos/view/host_at.h"
 #include "text/sjis_text.h"
 
 namespace dupereap {
@@ -234,8 +235,10 @@ class PosixFileServices final : public FileServices {
     const Target& t = *found;
     if (t.is_nul) return std::nullopt;
     struct stat st {};
-    int rc = t.is_root ? stat(t.host_path.c_str(), &st)
-                       : lstat(t.host_path.c_str(), &st);
+    const HostAt at(t.host_path);
+    int rc = at.Ok() ? fstatat(at.Dir(), at.Name(), &st,
+                               t.is_root ? 0 : AT_SYMLINK_NOFOLLOW)
+                     : -1;
     if (rc != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
       return std::nullopt;
     }

@@ -22,6 +22,7 @@
 #include "dos/dos_names.h"
 #include "dos/view/change_stamps.h"
 #include "dos/view/erasure_temp_name.h"
+#include "dos/view/host_at.h"
 #include "dos/view/pseudo_mounts.h"
 
 namespace dupereap {
@@ -171,7 +172,9 @@ int FolderListing::Read(const std::string& host_folder, bool follow_link,
   int64_t started = CoarseNow();
   int flags =
       O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW);
-  int fd = open(host_folder.c_str(), flags);
+  const HostAt at(host_folder);
+  if (!at.Ok()) return errno;
+  int fd = openat(at.Dir(), at.Name(), flags);
   if (fd < 0) return errno;
   if (fstat(fd, &out.folder_st_) != 0) {
     int err = errno;

@@ -11,6 +11,7 @@
 
 #include "dos/view/change_stamps.h"
 #include "dos/view/folder_validation.h"
+#include "dos/view/host_at.h"
 #include "dos/view/pseudo_mounts.h"
 
 namespace dupereap {
@@ -130,8 +131,10 @@ int FolderListingCache::Get(const std::string& host_folder, bool follow_link,
     struct stat now {};
     const bool look = kept.watch < 0 || listed_as == nullptr;
     if (look && (kept.watch >= 0 || kept.listing->Trusted())) {
-      int rc = follow_link ? stat(host_folder.c_str(), &now)
-                           : lstat(host_folder.c_str(), &now);
+      const HostAt at(host_folder);
+      int rc = at.Ok() ? fstatat(at.Dir(), at.Name(), &now,
+                                 follow_link ? 0 : AT_SYMLINK_NOFOLLOW)
+                       : -1;
       if (rc != 0) {
         int err = errno;
         Forget(it, false);
@@ -189,7 +192,11 @@ bool IsPseudoMountPoint(const std::string& host_folder, const struct stat& st) {
   const std::string parent =
       slash == 0 || slash == std::string::npos ? "/" : host_folder.substr(0, slash);
   struct stat parent_st {};
-  if (lstat(parent.c_str(), &parent_st) != 0) return false;
+  const HostAt at(parent);
+  if (!at.Ok() ||
+      fstatat(at.Dir(), at.Name(), &parent_st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return false;
+  }
   if (parent_st.st_dev == st.st_dev) return false;
   return PseudoMountPointsOfThisProcess().count(host_folder) != 0;
 }
