@@ -14,6 +14,11 @@ struct RunTotals {
   // Erasures tried and refused (each 「…を削除できませんでした」 line); one
   // sweep file may count more than once, once per identical reference.
   int64_t erase_failures = 0;
+  // The same failures by cause (engine/run_events.h); they add up to
+  // erase_failures.
+  int64_t failures_needing_force = 0;
+  int64_t failures_refused = 0;
+  int64_t failures_changed = 0;
   // Folders removed because the erasures left them empty.
   int64_t folders_removed = 0;
 };

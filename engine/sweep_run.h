@@ -10,6 +10,7 @@
 #include "engine/candidate_search.h"
 #include "engine/content_comparer.h"
 #include "engine/file_inventory.h"
+#include "engine/run_events.h"
 #include "engine/run_ports.h"
 #include "engine/run_totals.h"
 #include "engine/sweep_verdicts.h"
@@ -62,6 +63,16 @@ class SweepRun {
   void SetJobs(int jobs) { jobs_ = jobs < 1 ? 1 : jobs; }
   int Jobs() const { return jobs_; }
 
+  // What the runs do with a duplicate (erase, the default; trash; or a
+  // preview that only tells), which picks the log's lines for it. The
+  // services must act accordingly (a wastebasket set, or the preview's
+  // services); not while a run is in progress.
+  void SetErasureMode(ErasureMode mode) { mode_ = mode; }
+  ErasureMode Mode() const { return mode_; }
+  // Who hears of each step as data (null: nobody); not while a run is in
+  // progress. `events` must outlive its use here.
+  void SetEvents(RunEvents* events) { events_ = events; }
+
   // Replaces how candidates are found (indexed, with content digests, by
   // default); not while a run is in progress. A run with a search or a
   // content test of its own has no workers, whatever SetJobs said.
@@ -85,6 +96,8 @@ class SweepRun {
   std::unique_ptr<ContentComparer> comparer_;
   bool own_search_ = false;  // a search or a content test set by SetX
   int jobs_ = 1;
+  ErasureMode mode_ = ErasureMode::kErase;
+  RunEvents* events_ = nullptr;
   SweepVerdicts* verdicts_ = nullptr;  // the workers of the run under way
   // The files (device, inode) this run reset, tried to erase or erased.
   std::set<std::pair<uint64_t, uint64_t>> touched_;

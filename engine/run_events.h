@@ -1,0 +1,59 @@
+// What the run does, step by step, as data: for a reader that wants the
+// run's steps rather than the log's Japanese lines (the tool's JSON Lines
+// output, the summary's causes). Each step is told right after the log
+// line that tells the same, on the run's own thread, in the log's order;
+// the default of every call does nothing.
+//
+// Paths are DOS paths (Shift-JIS) exactly as the log writes them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace dupereap {
+
+// What the run does with a duplicate: erase it, move it to the trash, or
+// only tell that it would (a dry run, which changes nothing).
+enum class ErasureMode {
+  kErase,
+  kTrash,
+  kPreview,
+};
+
+// Why a duplicate proved identical was not erased (its
+// 「…を削除できませんでした」 line).
+enum class EraseFailureCause {
+  kNeedsForce,  // read-only, hidden or system, and not forced
+  kRefused,     // the system or the checked erasure refused it
+  kChanged,     // the file (or the one it matched) changed or went meanwhile
+};
+
+class RunEvents {
+ public:
+  virtual ~RunEvents() = default;
+
+  virtual void RunStarted(ErasureMode /*mode*/) {}
+  // After each side's scan: the number of files listed.
+  virtual void ReferenceScanned(int64_t /*files*/) {}
+  virtual void SweepScanned(int64_t /*files*/) {}
+  // A pair proved identical, `size` bytes each; the sweep file is about
+  // to be erased (or moved, or previewed).
+  virtual void IdenticalPair(const std::string& /*reference_path*/,
+                             const std::string& /*sweep_path*/,
+                             int64_t /*size*/) {}
+  // The forced attribute reset of the sweep file was refused.
+  virtual void AttributeResetFailed(const std::string& /*sweep_path*/) {}
+  // The sweep file was erased (moved to the trash, or would be, by the
+  // run's mode).
+  virtual void FileErased(const std::string& /*sweep_path*/,
+                          int64_t /*size*/) {}
+  virtual void EraseFailed(const std::string& /*sweep_path*/,
+                           EraseFailureCause /*cause*/) {}
+  // A folder the erasures left empty was removed (or would be).
+  virtual void FolderRemoved(const std::string& /*folder*/) {}
+  virtual void StopRequested() {}
+  // The run reached its end (「終了しました」), completed or stopped.
+  virtual void RunEnded() {}
+};
+
+}  // namespace dupereap
