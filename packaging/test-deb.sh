@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a build directory, installs it on this
-# machine, checks both programs from their installed paths, then removes the
-# package and whatever it pulled in, so the machine is left as it was.
+# Builds the Debian package from a build directory, checks it with lintian,
+# installs it on this machine, checks both programs from their installed
+# paths, then removes the package again.
+#
+# It removes the package dupereap and nothing else, on every path out
+# (passed, failed or interrupted): other programs may install or remove
+# packages on this machine while it runs, and whatever they did stays done.
+# The packages apt installs as dependencies of dupereap (Qt 6, the font)
+# stay installed too: they may be someone else's by the time the test ends,
+# and telling them apart is apt's job (`apt-get autoremove` lists those
+# nothing needs any more). The test prints their names.
 #
 #   test-deb.sh BUILD_DIR --version X.Y.Z [--with-window] [--icon SIZE]...
+#               [--scalable-icon]
 #
 # Exit 0: passed; 1: failed; 77: skipped (not root, no dpkg, or a dupereap
 # package was installed already and is not ours to replace).
@@ -56,29 +65,51 @@ work=$(mktemp -d /tmp/dupereap-deb-test.XXXXXX)
 installed_packages() {
   dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" {print $2}' | sort
 }
-installed_before="$work/installed-before"
-installed_packages >"$installed_before"
-pulled_in=""
+# Set just before apt-get install runs: from then on a dupereap package on
+# this machine is this test's own, even one left half-installed.
+package_is_ours=0
 window_pid=""
+
+# Purges dupereap, and refuses when apt would take away anything else with
+# it (a package that depends on dupereap is not this test's to remove).
+# Prints which packages went, so the caller can check that only ours did.
+remove_our_package() {
+  local plan
+  plan=$(apt-get -s -o Debug::NoLocking=1 purge dupereap 2>&1 |
+         awk '$1 == "Purg" || $1 == "Remv" {print $2}' | sort -u)
+  if [ "$plan" != dupereap ]; then
+    echo "FAIL: not removing dupereap: apt would remove [${plan//$'\n'/ }]" >&2
+    return 1
+  fi
+  DEBIAN_FRONTEND=noninteractive apt-get purge -y --no-auto-remove \
+    -o DPkg::Lock::Timeout=300 dupereap >"$work/remove.log" 2>&1 ||
+    { cat "$work/remove.log" >&2; echo "FAIL: apt-get purge dupereap" >&2; return 1; }
+}
+
+# What went between two lists of installed packages, besides dupereap: the
+# check that the removal took no other package with it.
+removed_besides_ours() {
+  comm -23 "$1" "$2" | grep -vx dupereap || true
+}
 
 cleanup() {
   local status=$?
   set +e
   [ -n "$window_pid" ] && kill -KILL "$window_pid" 2>/dev/null
-  if package_present; then
-    dpkg -r dupereap >/dev/null || { echo "FAIL: dpkg -r dupereap" >&2; status=1; }
-  fi
-  # Packages the installation pulled in go too.
-  if [ -n "$pulled_in" ]; then
-    echo "Removing what the package pulled in: $pulled_in"
-    # shellcheck disable=SC2086
-    DEBIAN_FRONTEND=noninteractive apt-get remove -y -o DPkg::Lock::Timeout=300 \
-      $pulled_in >/dev/null || status=1
+  if [ "$package_is_ours" -eq 1 ] && package_present; then
+    installed_packages >"$work/before-cleanup"
+    remove_our_package || status=1
+    installed_packages >"$work/after-cleanup"
+    others=$(removed_besides_ours "$work/before-cleanup" "$work/after-cleanup")
+    [ -z "$others" ] ||
+      { echo "FAIL: removing dupereap also removed: $others" >&2; status=1; }
   fi
   rm -rf "$work"
   exit "$status"
 }
 trap cleanup EXIT
+# A signal ends the test through the same cleanup.
+trap 'exit 1' INT TERM HUP
 
 step "Building the package"
 (cd "$build_dir" && cpack -G DEB -B "$work/cpack" >"$work/cpack.log" 2>&1) ||
@@ -102,12 +133,18 @@ if [ "$with_window" -eq 1 ]; then
 fi
 
 step "Installing"
+# --no-remove: apt aborts rather than remove any package to make room.
+package_is_ours=1
 DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
-  -o DPkg::Lock::Timeout=300 "$deb" >"$work/apt.log" 2>&1 ||
+  --no-remove -o DPkg::Lock::Timeout=300 "$deb" >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log"; fail "apt-get install failed"; }
-# Taken right after the installation, so that nothing another program
-# installs meanwhile is counted as ours.
-pulled_in=$(comm -13 "$installed_before" <(installed_packages) | grep -vx dupereap || true)
+# What apt installed with it, as apt itself says: told, and left installed.
+new_packages=$(awk '/^The following NEW packages will be installed:/ {listing = 1; next}
+                    listing && /^  / {print; next} {listing = 0}' "$work/apt.log" |
+               tr -s ' \n' '\n' | grep -v -e '^$' -e '^dupereap$' | tr '\n' ' ' || true)
+if [ -n "$new_packages" ]; then
+  echo "Installed as dependencies (left installed afterwards): $new_packages"
+fi
 
 # Only the installed files from here on: a clean environment and a working
 # directory away from the build tree.
@@ -194,7 +231,12 @@ if [ "$with_window" -eq 1 ]; then
     { cat "$work/window.log"; fail "dupereap ended with $status on TERM"; }
 fi
 
-step "Removing"
-dpkg -r dupereap >/dev/null || fail "dpkg -r dupereap failed"
+step "Removing dupereap (and only it)"
+installed_packages >"$work/before-removal"
+remove_our_package || fail "dupereap could not be removed alone"
+installed_packages >"$work/after-removal"
+others=$(removed_besides_ours "$work/before-removal" "$work/after-removal")
+[ -z "$others" ] || fail "removing dupereap also removed: $others"
+! package_present || fail "dupereap is still installed after its removal"
 [ ! -e /usr/bin/dupereap-cli ] || fail "/usr/bin/dupereap-cli is still there after removal"
 echo "PASS"
