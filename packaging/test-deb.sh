@@ -11,8 +11,12 @@
 # and telling them apart is apt's job (`apt-get autoremove` lists those
 # nothing needs any more). The test prints their names.
 #
-#   test-deb.sh BUILD_DIR --version X.Y.Z [--with-window] [--icon SIZE]...
-#               [--scalable-icon]
+#   test-deb.sh BUILD_DIR --version X.Y.Z --package-version X.Y.Z-R
+#               [--with-window] [--icon SIZE]... [--scalable-icon] [--hardened]
+#
+# --version is the programs' own, --package-version the package's (the
+# programs' and the Debian revision); --hardened: the build has Debian's
+# hardening flags, which the installed programs must show.
 #
 # Exit 0: passed; 1: failed; 77: skipped (not root, no dpkg, or a dupereap
 # package was installed already and is not ours to replace).
@@ -24,23 +28,31 @@ step() { echo "== $*"; }
 
 build_dir=""
 version=""
+package_version=""
 with_window=0
+scalable_icon=0
+hardened=0
 icon_sizes=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --version) version="$2"; shift 2 ;;
+    --package-version) package_version="$2"; shift 2 ;;
+    --scalable-icon) scalable_icon=1; shift ;;
+    --hardened) hardened=1; shift ;;
     --with-window) with_window=1; shift ;;
     --icon) icon_sizes+=("$2"); shift 2 ;;
     -*) fail "unknown option $1" ;;
     *) build_dir="$1"; shift ;;
   esac
 done
-[ -n "$build_dir" ] && [ -n "$version" ] || fail "usage: $0 BUILD_DIR --version X.Y.Z ..."
+[ -n "$build_dir" ] && [ -n "$version" ] && [ -n "$package_version" ] ||
+  fail "usage: $0 BUILD_DIR --version X.Y.Z --package-version X.Y.Z-R ..."
 
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
 for tool in dpkg dpkg-query apt-get cpack; do
   command -v "$tool" >/dev/null || skip "$tool is not available"
 done
+command -v lintian >/dev/null || fail "lintian is missing (package lintian)"
 if [ "$with_window" -eq 1 ]; then
   command -v desktop-file-validate >/dev/null ||
     fail "desktop-file-validate is missing (package desktop-file-utils)"
@@ -122,7 +134,12 @@ basename "$deb"
 step "Package fields"
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = dupereap ] || fail "Package is $(field Package)"
-[ "$(field Version)" = "$version" ] || fail "Version is $(field Version), not $version"
+[ "$(field Version)" = "$package_version" ] ||
+  fail "Version is $(field Version), not $package_version"
+maintainer=$(field Maintainer)
+grep -Eq '^[^<>]+ <[^@<>]+@[^@<>]+\.[a-z]+>$' <<<"$maintainer" &&
+  ! grep -q '@localhost' <<<"$maintainer" ||
+  fail "Maintainer '$maintainer' is no real name and address"
 [ "$(field Section)" = utils ] || fail "Section is $(field Section)"
 depends=$(field Depends)
 echo "Depends: $depends"
@@ -131,6 +148,14 @@ grep -q "libc6" <<<"$depends" || fail "Depends has no library dependencies (dpkg
 if [ "$with_window" -eq 1 ]; then
   grep -q "libqt6widgets6" <<<"$depends" || fail "Depends lacks Qt 6 widgets"
 fi
+
+step "lintian"
+# Errors and warnings fail the test; the notes it prints besides (I:) do not.
+status=0
+lintian --info "$deb" >"$work/lintian.log" 2>&1 || status=$?
+cat "$work/lintian.log"
+! grep -Eq '^[EW]: ' "$work/lintian.log" || fail "lintian reports errors or warnings"
+[ "$status" -eq 0 ] || fail "lintian failed (exit status $status)"
 
 step "Installing"
 # --no-remove: apt aborts rather than remove any package to make room.
@@ -156,8 +181,18 @@ expect_file() { [ -f "$1" ] || fail "$1 is not installed"; }
 expect_file /usr/bin/dupereap-cli
 expect_file /usr/share/man/man1/dupereap-cli.1.gz
 expect_file /usr/share/doc/dupereap/copyright
-grep -q '^MIT License' /usr/share/doc/dupereap/copyright ||
-  fail "/usr/share/doc/dupereap/copyright is not the licence"
+copyright=/usr/share/doc/dupereap/copyright
+head -1 "$copyright" |
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "$copyright is not in Debian's machine-readable format"
+grep -q '^License: Expat$' "$copyright" && grep -q '^ Permission is hereby granted' "$copyright" ||
+  fail "$copyright does not carry the MIT licence"
+changelog=/usr/share/doc/dupereap/changelog.Debian.gz
+expect_file "$changelog"
+gzip -t "$changelog" || fail "$changelog is not valid gzip"
+zcat "$changelog" | head -1 | grep -qF "dupereap ($package_version) " ||
+  fail "the latest entry of $changelog is not version $package_version"
+expect_file /usr/share/bash-completion/completions/dupereap-cli
 gzip -t /usr/share/man/man1/dupereap-cli.1.gz || fail "the man page is not valid gzip"
 zcat /usr/share/man/man1/dupereap-cli.1.gz | grep -q '^\.TH DUPEREAP-CLI 1' ||
   fail "the man page has no .TH line"
@@ -172,6 +207,25 @@ if [ "$with_window" -eq 1 ]; then
     expect_file "$icon"
     file -b "$icon" | grep -q "^PNG image data, $size x $size" ||
       fail "$icon is not a $size x $size PNG: $(file -b "$icon")"
+  done
+  if [ "$scalable_icon" -eq 1 ]; then
+    svg=/usr/share/icons/hicolor/scalable/apps/dupereap.svg
+    expect_file "$svg"
+    file -b "$svg" | grep -q "SVG" || fail "$svg is not an SVG image: $(file -b "$svg")"
+  fi
+fi
+
+if [ "$hardened" -eq 1 ]; then
+  step "Hardening of the installed programs"
+  programs=(/usr/bin/dupereap-cli)
+  [ "$with_window" -eq 0 ] || programs+=(/usr/bin/dupereap)
+  for program in "${programs[@]}"; do
+    readelf -h "$program" | grep -q 'Type:.*DYN' || fail "$program is not position-independent"
+    readelf -l "$program" | grep -q GNU_RELRO || fail "$program has no read-only relocations"
+    readelf -d "$program" | grep -q BIND_NOW || fail "$program is not bound at start (-z now)"
+    symbols=$(readelf -W --dyn-syms "$program")
+    grep -q '__stack_chk_fail' <<<"$symbols" || fail "$program has no stack protector"
+    grep -Eq '__[a-z]+_chk@' <<<"$symbols" || fail "$program calls no fortified libc function"
   done
 fi
 
