@@ -3,9 +3,13 @@
 //
 //   render_icon SIZE OUT.png
 //
-// SIZE is a multiple of the drawing's 32 pixels; larger sizes repeat each
+// SIZE is 16 to 1024. A multiple of the drawing's 32 pixels repeats each
 // pixel (nearest neighbour), which keeps the 16-colour pixel art sharp
-// instead of blurring it.
+// instead of blurring it, and keeps the palette and its transparent entry.
+// Any other size is the drawing blown up to the next multiple of 32,
+// then scaled down smoothly: at 16, 22, 24 or 48 pixels no whole number of
+// pixels stands for one of the drawing, and a nearest-neighbour cut would
+// drop the thin lines (the strings, the outline) at random.
 #include <QImage>
 #include <QString>
 #include <cstdio>
@@ -19,12 +23,12 @@ namespace {
 constexpr int kDrawingSize = 32;
 
 // Each pixel of `drawing` as a `factor` x `factor` block; palette images stay
-// palette images, so the PNG keeps the 16 colours.
+// palette images, so the PNG keeps the 16 colours and the transparency.
 QImage ScaleUp(const QImage& drawing, int factor) {
   const int size = drawing.width() * factor;
   const bool indexed = drawing.format() == QImage::Format_Indexed8;
   const QImage source =
-      indexed ? drawing : drawing.convertToFormat(QImage::Format_RGB32);
+      indexed ? drawing : drawing.convertToFormat(QImage::Format_ARGB32);
   QImage scaled(size, size, source.format());
   if (indexed) scaled.setColorTable(source.colorTable());
   for (int y = 0; y < size; ++y) {
@@ -39,6 +43,18 @@ QImage ScaleUp(const QImage& drawing, int factor) {
   return scaled;
 }
 
+QImage IconOfSize(const QImage& drawing, int size) {
+  if (size % kDrawingSize == 0) return ScaleUp(drawing, size / kDrawingSize);
+  const int factor = (size + kDrawingSize - 1) / kDrawingSize;
+  // Scaled with its alpha premultiplied, so that the transparent pixels'
+  // colour does not bleed into the edge.
+  const QImage sharp = ScaleUp(drawing, factor).convertToFormat(
+      QImage::Format_ARGB32_Premultiplied);
+  return sharp
+      .scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+      .convertToFormat(QImage::Format_ARGB32);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,9 +64,8 @@ int main(int argc, char** argv) {
   }
   char* end = nullptr;
   const long size = std::strtol(argv[1], &end, 10);
-  if (*end != '\0' || size < kDrawingSize || size % kDrawingSize != 0 ||
-      size > 1024) {
-    std::fprintf(stderr, "render_icon: SIZE must be 32, 64, ... 1024\n");
+  if (*end != '\0' || size < 16 || size > 1024) {
+    std::fprintf(stderr, "render_icon: SIZE must be 16 to 1024\n");
     return 2;
   }
   // No application object: the drawing paints shapes into an image, which
@@ -61,7 +76,7 @@ int main(int argc, char** argv) {
                  drawing.width(), drawing.height());
     return 1;
   }
-  const QImage icon = ScaleUp(drawing, static_cast<int>(size) / kDrawingSize);
+  const QImage icon = IconOfSize(drawing, static_cast<int>(size));
   if (!icon.save(QString::fromLocal8Bit(argv[2]), "PNG")) {
     std::fprintf(stderr, "render_icon: cannot write %s\n", argv[2]);
     return 1;

@@ -8,9 +8,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libxxhash-dev
   fonts-ipafont-gothic
-  xvfb xauth desktop-file-utils
+  xvfb xauth desktop-file-utils lintian
   bindfs sshfs openssh-server
-  trash-cli libglib2.0-bin
+  trash-cli libglib2.0-bin gettext
   clang-14 libclang-rt-14-dev
   g++-mingw-w64-x86-64 googletest wine wine64 nsis
 )

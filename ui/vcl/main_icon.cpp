@@ -7,21 +7,42 @@ namespace dupereap::vcl {
 
 namespace {
 
-// The 16 colours of the standard palette.
-QVector<QRgb> StandardPalette() {
+// The 16 colours of the standard palette, then the transparent entry.
+QVector<QRgb> IconPalette() {
   return {qRgb(0, 0, 0),      qRgb(128, 0, 0),     qRgb(0, 128, 0),
           qRgb(128, 128, 0),  qRgb(0, 0, 128),     qRgb(128, 0, 128),
           qRgb(0, 128, 128),  qRgb(192, 192, 192), qRgb(128, 128, 128),
           qRgb(255, 0, 0),    qRgb(0, 255, 0),     qRgb(255, 255, 0),
           qRgb(0, 0, 255),    qRgb(255, 0, 255),   qRgb(0, 255, 255),
-          qRgb(255, 255, 255)};
+          qRgb(255, 255, 255), qRgba(0, 0, 0, 0)};
+}
+
+// Each pixel of `canvas` as the index of its exact colour in `palette`.
+// Done by hand: Qt's own conversion matches colours by nearest RGB and
+// would give the see-through corners an opaque colour.
+QImage ToIndexed(const QImage& canvas, const QVector<QRgb>& palette) {
+  QImage indexed(canvas.size(), QImage::Format_Indexed8);
+  indexed.setColorTable(palette);
+  const int transparent = static_cast<int>(palette.size()) - 1;
+  for (int y = 0; y < canvas.height(); ++y) {
+    for (int x = 0; x < canvas.width(); ++x) {
+      const QRgb pixel = canvas.pixel(x, y);
+      int index = transparent;
+      if (qAlpha(pixel) != 0) {
+        for (int i = 0; i < transparent; ++i) {
+          if (palette[i] == (pixel | 0xff000000u)) index = i;
+        }
+      }
+      indexed.setPixel(x, y, index);
+    }
+  }
+  return indexed;
 }
 
 }  // namespace
 
 QImage DrawMainIcon() {
-  const QVector<QRgb> palette = StandardPalette();
-  const QColor white(palette[15]);
+  const QVector<QRgb> palette = IconPalette();
   const QColor light_grey(palette[7]);
   const QColor dark_grey(palette[8]);
   const QColor magenta(palette[13]);
@@ -30,9 +51,10 @@ QImage DrawMainIcon() {
   const QColor black(palette[0]);
 
   // Drawn without antialiasing in palette colours only, so that the
-  // conversion to the indexed image maps every pixel exactly.
-  QImage canvas(32, 32, QImage::Format_RGB32);
-  canvas.fill(white);
+  // conversion to the indexed image maps every pixel exactly; what the
+  // drawing leaves out (the corners) stays transparent.
+  QImage canvas(32, 32, QImage::Format_ARGB32);
+  canvas.fill(Qt::transparent);
   {
     QPainter p(&canvas);
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -60,8 +82,7 @@ QImage DrawMainIcon() {
     p.drawChord(QRect(2, 13, 10, 8), 180 * 16, 180 * 16);
     p.drawChord(QRect(21, 13, 10, 8), 180 * 16, 180 * 16);
   }
-  return canvas.convertToFormat(QImage::Format_Indexed8, palette,
-                                Qt::ThresholdDither | Qt::AvoidDither);
+  return ToIndexed(canvas, palette);
 }
 
 }  // namespace dupereap::vcl
