@@ -100,6 +100,11 @@ bool StampsSettle(FileServices& files, Yielder& yielder,
     }
     std::this_thread::sleep_for(
         std::chrono::nanoseconds(std::min(left, kSettleSliceNs)));
+    // A file changed meanwhile is given up at once, not after the wait:
+    // under a program that keeps writing, each wait would be a whole one.
+    for (const OpenedFile& f : opened) {
+      if (!(files.IdentifyOpen(f.handle) == f.identity)) return false;
+    }
     left = LongestUntilSettled(files, opened);
   }
   // Settled now: the read about to begin is proved by the stamps staying,
