@@ -192,6 +192,17 @@ class FileServices {
   // Identity and stamps of an open file as they are now (asked of the file
   // system itself, past any cache of attributes). Raises IOError.
   virtual FileIdentity IdentifyOpen(FileHandle h) = 0;
+  // How long, in nanoseconds from now, until the stamps of `identity`,
+  // taken just now of the open file `h`, count as settled; 0 when they do.
+  // Settled stamps lie more than the file system's stamp granularity
+  // (2 s on FAT, whole seconds on some, a clock tick elsewhere) before the
+  // clock reading this call takes: any write after that reading changes
+  // them, so a read begun after an answer of 0 is proved by the stamps
+  // staying (dos/settled_stamps.h). At most one granularity and one clock
+  // tick for stamps in the past; stamps in the future answer longer.
+  // Raises IOError.
+  virtual int64_t NanosecondsUntilSettled(FileHandle h,
+                                          const FileIdentity& identity) = 0;
 
   // Erases a file. Raises IOError: 5 read-only or a folder, 2 missing.
   virtual void Erase(const std::string& path) = 0;

@@ -81,6 +81,10 @@ class ForwardingFileServices : public FileServices {
   FileIdentity IdentifyOpen(FileHandle h) override {
     return inner_.IdentifyOpen(h);
   }
+  int64_t NanosecondsUntilSettled(FileHandle h,
+                                  const FileIdentity& identity) override {
+    return inner_.NanosecondsUntilSettled(h, identity);
+  }
 
   void Erase(const std::string& path) override { inner_.Erase(path); }
   void EraseIfUnchanged(const std::string& path, const FileIdentity& expected,

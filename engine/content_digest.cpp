@@ -37,6 +37,17 @@ std::optional<FileDigest> DigestFile(FileServices& files, Yielder& yielder,
     files.SetFileMode(0);
     file.OpenRead(path);
     const FileIdentity opened = files.IdentifyOpen(file.handle());
+    // Read only once the stamps have settled, as a comparison reads: a
+    // digest of bytes a later write could change unseen might rule out a
+    // pair that is the same. Waiting rather than giving no digest: time
+    // runs on for all files, so a freshly copied tree costs one wait, while
+    // files without a digest would each be compared with every file of
+    // their size.
+    const OpenedFile read[] = {{file.handle(), opened}};
+    if (!StampsSettle(files, yielder, read)) {
+      file.Close();
+      return std::nullopt;
+    }
     const int64_t size = opened.size;
     int64_t done = 0;
     while (done < size) {

@@ -1,14 +1,37 @@
 #include "engine/files_identical.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "engine/open_file.h"
 
 namespace dupereap {
 
 namespace {
+
+// The wait for stamps to settle sleeps in slices of this length, and
+// yields between slices once it has lasted kQuietWaitNs: a wait of a clock
+// tick or two (a file written just now on a file system with fine stamps)
+// is too short for the window to notice and costs no yield.
+constexpr int64_t kSettleSliceNs = 10000000LL;
+constexpr int64_t kQuietWaitNs = 40000000LL;
+
+// The longest time the stamps of `opened` need to settle from now; 0 when
+// they have.
+int64_t LongestUntilSettled(FileServices& files,
+                            std::span<const OpenedFile> opened) {
+  int64_t longest = 0;
+  for (const OpenedFile& f : opened) {
+    if (f.identity.size == 0) continue;
+    longest = std::max(longest,
+                       files.NanosecondsUntilSettled(f.handle, f.identity));
+  }
+  return longest;
+}
 
 // Closes `first`, then `second` even when the first close fails (stopping
 // there would leave the second file open for good), and raises the first
@@ -32,6 +55,8 @@ std::optional<ComparedPair> CompareOpenFiles(FileServices& files,
   const ComparedPair opened{files.IdentifyOpen(ref), files.IdentifyOpen(sweep)};
   if (seen != nullptr) *seen = opened;
   if (opened.sweep.size != opened.reference.size) return std::nullopt;
+  const OpenedFile both[] = {{ref, opened.reference}, {sweep, opened.sweep}};
+  if (!StampsSettle(files, yielder, both)) return std::nullopt;
   // Block by block up to the size both had at their open; a short read
   // before it means a file shortened meanwhile.
   int64_t compared = 0;
@@ -57,6 +82,38 @@ std::optional<ComparedPair> CompareOpenFiles(FileServices& files,
 }
 
 }  // namespace
+
+bool StampsSettle(FileServices& files, Yielder& yielder,
+                  std::span<const OpenedFile> opened) {
+  int64_t left = LongestUntilSettled(files, opened);
+  if (left == 0) return true;
+  if (left > kLongestSettleWaitNs) return false;
+  // Waited for once more than the first answer, for the clock's own tick.
+  const auto start = std::chrono::steady_clock::now();
+  const auto give_up =
+      start + std::chrono::nanoseconds(left + kSettleSliceNs);
+  while (left > 0) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= give_up) return false;
+    if (now - start >= std::chrono::nanoseconds(kQuietWaitNs)) {
+      yielder.Yield();
+    }
+    std::this_thread::sleep_for(
+        std::chrono::nanoseconds(std::min(left, kSettleSliceNs)));
+    // A file changed meanwhile is given up at once, not after the wait:
+    // under a program that keeps writing, each wait would be a whole one.
+    for (const OpenedFile& f : opened) {
+      if (!(files.IdentifyOpen(f.handle) == f.identity)) return false;
+    }
+    left = LongestUntilSettled(files, opened);
+  }
+  // Settled now: the read about to begin is proved by the stamps staying,
+  // so they must still be those of the open.
+  for (const OpenedFile& f : opened) {
+    if (!(files.IdentifyOpen(f.handle) == f.identity)) return false;
+  }
+  return LongestUntilSettled(files, opened) == 0;
+}
 
 std::optional<ComparedPair> CompareFiles(FileServices& files,
                                          Yielder& yielder,

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "engine/run_ports.h"
@@ -13,13 +15,40 @@ namespace dupereap {
 // Bytes read from each file per pass.
 constexpr size_t kCompareBlockSize = 32768;
 
+// An open file and its identity at its open.
+struct OpenedFile {
+  FileHandle handle;
+  FileIdentity identity;
+};
+
+// The longest the stamps of a file are waited for: FAT's 2 s granularity
+// and some clock ticks to spare. Stamps that need longer lie in the future
+// (a clock set back, a file stamped ahead): such a file is not read.
+constexpr int64_t kLongestSettleWaitNs = 2200000000LL;
+
+// Whether a read of `opened` begun now may be proved by its stamps staying:
+// true once the stamps of each have settled (FileServices::
+// NanosecondsUntilSettled) and each is still as at its open. Files not yet
+// settled are waited for together, with a yield every few milliseconds of
+// the wait; time runs on for every file, so files copied together cost one
+// wait in all, the first one. False when the stamps need longer than
+// kLongestSettleWaitNs or do not settle then, or when a file changed
+// meanwhile. Empty files are never waited for: no write keeps their bytes
+// and their size. Raises what the file services and the yields raise.
+bool StampsSettle(FileServices& files, Yielder& yielder,
+                  std::span<const OpenedFile> opened);
+
 // What the files hold, as a comparison proves it: both are read to their
 // ends together, block by block, and are the same when every block agrees,
 // both ends come at once after exactly the bytes each file had at its open,
 // and neither file changed from its open to its last block (size,
 // modification and change time, device and inode). Anything else (another
 // program writing, truncating or replacing either file meanwhile) makes the
-// pair "not the same", as different bytes would.
+// pair "not the same", as different bytes would. The first block is read
+// only once both files' stamps have settled (StampsSettle), so that a
+// write in place that the stamps cannot show (one in the tick of the
+// file's last change) cannot happen after the read began: a pair whose
+// stamps do not settle is "not the same".
 //
 // Sizes are compared before any read; then one yield before each pair of
 // block reads while fewer bytes than that size were compared, so two empty

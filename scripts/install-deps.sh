@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libxxhash-dev
   fonts-ipafont-gothic
   xvfb xauth desktop-file-utils lintian
-  bindfs sshfs openssh-server
+  bindfs sshfs openssh-server dosfstools fusefat
   trash-cli libglib2.0-bin gettext
   clang-14 libclang-rt-14-dev
   g++-mingw-w64-x86-64 googletest wine wine64 nsis

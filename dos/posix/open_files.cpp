@@ -126,6 +126,15 @@ DosResult<FileIdentity> OpenFiles::IdentifyOpen(FileHandle h) const {
   return FreshIdentityOfOpen(*fd);
 }
 
+DosResult<int64_t> OpenFiles::NanosecondsUntilSettled(
+    FileHandle h, const FileIdentity& identity) {
+  DosResult<int> fd = Descriptor(h);
+  if (!fd.ok()) return fd.error();
+  return stamp_kinds_.NanosecondsUntilSettled(identity.device, *fd,
+                                              identity.mtime_ns,
+                                              identity.ctime_ns);
+}
+
 DosResult<int64_t> OpenFiles::FileSize(FileHandle h) const {
   DosResult<int> fd = Descriptor(h);
   if (!fd.ok()) return fd.error();

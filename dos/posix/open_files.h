@@ -27,6 +27,7 @@
 #include "dos/file_services.h"
 #include "dos/posix/dos_result.h"
 #include "dos/posix/path_resolver.h"
+#include "dos/view/stamp_file_systems.h"
 
 namespace dupereap {
 
@@ -59,6 +60,13 @@ class OpenFiles {
   [[nodiscard]] std::error_code Close(FileHandle h);
   // Identity and stamps as the file system has them now.
   DosResult<FileIdentity> IdentifyOpen(FileHandle h) const;
+  // How long until the stamps of `identity`, taken of `h`, have settled
+  // (dos/file_services.h); its file system's kind learnt once per device.
+  DosResult<int64_t> NanosecondsUntilSettled(FileHandle h,
+                                             const FileIdentity& identity);
+  // Forgets the kinds of file systems learnt unless `mount_epoch`
+  // (FolderListingCache::MountEpoch) is the one they were learnt under.
+  void FollowMounts(uint64_t mount_epoch) { stamp_kinds_.FollowMounts(mount_epoch); }
 
  private:
   // The descriptor of a handle given out and not closed, or invalid handle.
@@ -74,6 +82,7 @@ class OpenFiles {
   mutable std::mutex beyond_lock_;
   std::set<int> open_beyond_;  // numbers from flag_count_ up
   std::atomic<int> mode_{0};
+  StampFileSystems stamp_kinds_;
 };
 
 }  // namespace dupereap

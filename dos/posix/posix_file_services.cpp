@@ -183,7 +183,9 @@ class PosixFileServices final : public FileServices {
     // opening files side by side wait only for each other's look-ups.
     DosResult<Target> found = [&] {
       const Lock lock(state_);
-      return open_files_.Find(path);
+      DosResult<Target> target = open_files_.Find(path);
+      open_files_.FollowMounts(cache_.MountEpoch());
+      return target;
     }();
     if (!found.ok()) Raise(found.error());
     return ValueOrRaise(open_files_.OpenFound(*found));
@@ -191,6 +193,10 @@ class PosixFileServices final : public FileServices {
 
   FileIdentity IdentifyOpen(FileHandle h) override {
     return ValueOrRaise(open_files_.IdentifyOpen(h));
+  }
+  int64_t NanosecondsUntilSettled(FileHandle h,
+                                  const FileIdentity& identity) override {
+    return ValueOrRaise(open_files_.NanosecondsUntilSettled(h, identity));
   }
 
   int64_t FileSize(FileHandle h) override {

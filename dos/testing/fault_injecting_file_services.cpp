@@ -1,5 +1,7 @@
 #include "dos/testing/fault_injecting_file_services.h"
 
+#include <algorithm>
+
 #include "dos/dos_error.h"
 #include "text/sjis_text.h"
 
@@ -32,6 +34,49 @@ void FaultInjectingFileServices::ClearFaults() {
   const Lock lock(guard_);
   faults_.clear();
   not_ready_.clear();
+}
+
+void FaultInjectingFileServices::UnsettledUntil(
+    const std::string& path, std::chrono::steady_clock::time_point when) {
+  const Lock lock(guard_);
+  unsettled_until_[UpperCase(path)] = when;
+}
+
+void FaultInjectingFileServices::NeverSettled(const std::string& path) {
+  const Lock lock(guard_);
+  never_settled_.insert(UpperCase(path));
+}
+
+void FaultInjectingFileServices::KeepStamps(const std::string& path) {
+  const Lock lock(guard_);
+  kept_stamps_.emplace(UpperCase(path), std::nullopt);
+}
+
+int FaultInjectingFileServices::UnsettledAnswers() const {
+  const Lock lock(guard_);
+  return unsettled_answers_;
+}
+
+FileIdentity FaultInjectingFileServices::Shown(const std::string& path,
+                                               const FileIdentity& real) {
+  auto it = kept_stamps_.find(UpperCase(path));
+  if (it == kept_stamps_.end()) return real;
+  if (!it->second || it->second->device != real.device ||
+      it->second->inode != real.inode) {
+    it->second = real;  // the first look at this file
+  }
+  FileIdentity shown = real;
+  shown.mtime_ns = it->second->mtime_ns;
+  shown.ctime_ns = it->second->ctime_ns;
+  return shown;
+}
+
+FileIdentity FaultInjectingFileServices::Real(const std::string& path,
+                                              const FileIdentity& shown) {
+  if (!kept_stamps_.count(UpperCase(path))) return shown;
+  const std::optional<FileIdentity> real = inner().Identify(path);
+  if (real && Shown(path, *real) == shown) return *real;
+  return shown;
 }
 
 int FaultInjectingFileServices::Calls(FileOp op,
@@ -195,6 +240,43 @@ void FaultInjectingFileServices::Close(FileHandle h) {
   if (code != 0) throw IOError(code);
 }
 
+FileIdentity FaultInjectingFileServices::IdentifyOpen(FileHandle h) {
+  const Lock lock(guard_);
+  const FileIdentity real = inner().IdentifyOpen(h);
+  auto it = open_paths_.find(h);
+  return it == open_paths_.end() ? real : Shown(it->second, real);
+}
+
+int64_t FaultInjectingFileServices::NanosecondsUntilSettled(
+    FileHandle h, const FileIdentity& identity) {
+  const Lock lock(guard_);
+  if (int code = FaultForHandle(FileOp::kUntilSettled, h)) {
+    throw IOError(code);
+  }
+  auto path = open_paths_.find(h);
+  int64_t left = 0;
+  if (path != open_paths_.end()) {
+    const std::string key = UpperCase(path->second);
+    // The inner services see the stamps the file has on the disk.
+    left = inner().NanosecondsUntilSettled(h, Real(path->second, identity));
+    if (never_settled_.count(key)) left = kNeverSettledAnswerNs;
+    const auto now = std::chrono::steady_clock::now();
+    for (const std::string& k : {key, std::string()}) {
+      auto until = unsettled_until_.find(k);
+      if (until != unsettled_until_.end() && until->second > now) {
+        left = std::max<int64_t>(
+            left, std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      until->second - now)
+                      .count());
+      }
+    }
+  } else {
+    left = inner().NanosecondsUntilSettled(h, identity);
+  }
+  if (left > 0) ++unsettled_answers_;
+  return left;
+}
+
 void FaultInjectingFileServices::Erase(const std::string& path) {
   const Lock lock(guard_);
   if (int code = FaultFor(FileOp::kErase, path)) throw IOError(code);
@@ -209,7 +291,8 @@ void FaultInjectingFileServices::EraseIfUnchanged(const std::string& path,
   if (int code = FaultFor(FileOp::kErase, path)) {
     throw IOError(code);
   }
-  inner().EraseIfUnchanged(path, expected, keep_path, keep);
+  inner().EraseIfUnchanged(path, Real(path, expected), keep_path,
+                           Real(keep_path, keep));
 }
 
 void FaultInjectingFileServices::RmDir(const std::string& path) {
@@ -222,7 +305,9 @@ std::optional<FileIdentity> FaultInjectingFileServices::Identify(
     const std::string& path) {
   const Lock lock(guard_);
   if (NotReady(path)) return std::nullopt;
-  return inner().Identify(path);
+  const std::optional<FileIdentity> real = inner().Identify(path);
+  if (!real) return real;
+  return Shown(path, *real);
 }
 
 bool FaultInjectingFileServices::SameFile(const std::string& a,

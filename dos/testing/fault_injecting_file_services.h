@@ -6,6 +6,8 @@
 //   files.FailOn(FileOp::kOpenRead, "c:\\ref\\A.TXT", dos::kSharingViolation);
 //   files.SetDriveNotReady('d');
 //   files.Before(FileOp::kBlockRead, "c:\\ref\\A.TXT", 2, [&] { ... });
+//   files.NeverSettled("c:\\sweep\\A.TXT");  // stamps that do not settle
+//   files.KeepStamps("c:\\sweep\\A.TXT");    // writes that stamp nothing
 //
 // Paths are matched as passed to the operation, ignoring letter case. An
 // operation that raises IOError raises it with the code; FindFirst and
@@ -15,8 +17,10 @@
 // through the call (changes included), keeps the bookkeeping whole.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -39,6 +43,7 @@ enum class FileOp {
   kClose,
   kErase,  // Erase and EraseIfUnchanged alike
   kRmDir,
+  kUntilSettled,  // NanosecondsUntilSettled
 };
 
 class FaultInjectingFileServices : public ForwardingFileServices {
@@ -65,6 +70,26 @@ class FaultInjectingFileServices : public ForwardingFileServices {
   void After(FileOp op, const std::string& path, int nth,
              std::function<void()> change);
 
+  // From now on the stamps of `path` ("" for every file) count as settled
+  // only from `when` on: NanosecondsUntilSettled answers at least the time
+  // left, as for stamps set just before a coarse file system's tick. The
+  // same `when` for many files is one moment for all, as the disk's is.
+  void UnsettledUntil(const std::string& path,
+                      std::chrono::steady_clock::time_point when);
+  // From now on the stamps of `path` never count as settled: each answer
+  // is kNeverSettledAnswerNs.
+  static constexpr int64_t kNeverSettledAnswerNs = 5000000;
+  void NeverSettled(const std::string& path);
+  // From now on `path` shows the stamps (modification and change time) it
+  // had at the first look through these services, whatever is written to
+  // it, as a file system whose tick has not passed since: its identities
+  // (IdentifyOpen, Identify) keep them, and EraseIfUnchanged takes an
+  // identity with them for the file as it is, while device, inode and size
+  // agree. For writes in place that a disk here would stamp.
+  void KeepStamps(const std::string& path);
+  // How many NanosecondsUntilSettled answers were not 0.
+  int UnsettledAnswers() const;
+
   // The calls that faults, changes, not-ready drives or the bookkeeping of
   // handles and searches touch; the others pass through as they are.
   std::string GetDir(char drive) const override;
@@ -80,6 +105,9 @@ class FaultInjectingFileServices : public ForwardingFileServices {
   bool Eof(FileHandle h) override;
   size_t BlockRead(FileHandle h, void* buffer, size_t count) override;
   void Close(FileHandle h) override;
+  FileIdentity IdentifyOpen(FileHandle h) override;
+  int64_t NanosecondsUntilSettled(FileHandle h,
+                                  const FileIdentity& identity) override;
   void Erase(const std::string& path) override;
   void EraseIfUnchanged(const std::string& path, const FileIdentity& expected,
                         const std::string& keep_path,
@@ -112,7 +140,17 @@ class FaultInjectingFileServices : public ForwardingFileServices {
   std::map<std::pair<FileOp, std::string>, int> calls_;
   std::map<std::pair<FileOp, std::string>, std::vector<Change>> changes_;
   std::set<char> not_ready_;
+  // `real` as the stamps kept for `path` show it; `shown` as it is on the
+  // disk (for EraseIfUnchanged).
+  FileIdentity Shown(const std::string& path, const FileIdentity& real);
+  FileIdentity Real(const std::string& path, const FileIdentity& shown);
+
   std::map<FileHandle, std::string> open_paths_;
+  std::map<std::string, std::chrono::steady_clock::time_point>
+      unsettled_until_;  // key: upper case, "" for every file
+  std::set<std::string> never_settled_;
+  std::map<std::string, std::optional<FileIdentity>> kept_stamps_;
+  int unsettled_answers_ = 0;
   std::map<const void*, char> search_drives_;
 };
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "dos/file_services.h"
+#include "dos/settled_stamps.h"
 
 namespace dupereap {
 
@@ -28,20 +29,31 @@ inline int64_t CoarseNow() {
   return StampNanoseconds(now);
 }
 
+// The tick of the coarse clock, which the kernel stamps changes with
+// (clock_getres; one tick of the timer interrupt, ~4 ms on Debian 12).
+inline int64_t CoarseClockTickNs() {
+  static const int64_t tick = [] {
+    struct timespec res {};
+    if (clock_getres(CLOCK_REALTIME_COARSE, &res) != 0) return int64_t{0};
+    return StampNanoseconds(res);
+  }();
+  return tick;
+}
+
 // How far below a reading's start a stamp must lie for the reading to be
-// trusted while the stamp stays. File systems that keep whole milliseconds
-// or coarser (FAT keeps 2 s) stamp a change with a time truncated to their
-// tick, which can lie before a clock reading taken earlier.
-inline int64_t RacyMarginNs(const struct stat& st) {
-  bool coarse =
-      st.st_mtim.tv_nsec % 1000000 == 0 || st.st_ctim.tv_nsec % 1000000 == 0;
-  return coarse ? 2000000000LL : 1000000LL;
+// trusted while the stamp stays: the stamps' granularity
+// (dos/settled_stamps.h), told by the stamps alone when the file system's
+// type is not known.
+inline int64_t RacyMarginNs(const struct stat& st,
+                            StampFileSystem kind = StampFileSystem::kUnknown) {
+  return StampGranularityNs(kind, StampNanoseconds(st.st_mtim),
+                            StampNanoseconds(st.st_ctim), CoarseClockTickNs());
 }
 
 // Whether `stamp`, read with `st` no earlier than `started`, was settled.
 inline bool SettledBefore(int64_t stamp, int64_t started,
                           const struct stat& st) {
-  return stamp < started - RacyMarginNs(st);
+  return StampSettled(stamp, started, RacyMarginNs(st));
 }
 
 // Whether what was read of the entry whose stat is `st`, in a reading that

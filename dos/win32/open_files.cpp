@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dos/dos_error.h"
+#include "dos/win32/folder_listing.h"
 #include "dos/win32/host_files.h"
 #include "dos/win32/win32_errors.h"
 
@@ -24,6 +25,39 @@ DWORD ShareModeOf(int mode) {
     default:  // compatibility, deny none
       return FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   }
+}
+
+// Volumes are few; the bound only keeps a run that meets volumes without
+// end from growing the table.
+constexpr size_t kMostVolumesKept = 256;
+
+// The kind of the file system `h` is on, by its name.
+StampFileSystem StampFileSystemOfHandle(HANDLE h) {
+  wchar_t name[MAX_PATH + 1] = {};
+  if (!GetVolumeInformationByHandleW(h, nullptr, 0, nullptr, nullptr, nullptr,
+                                     name, MAX_PATH + 1)) {
+    return StampFileSystem::kFat;  // not told: the coarsest
+  }
+  const std::wstring fs(name);
+  if (fs == L"FAT" || fs == L"FAT32" || fs == L"exFAT" || fs == L"vfat") {
+    return StampFileSystem::kFat;
+  }
+  return StampFileSystem::kUnknown;
+}
+
+// The system time's tick: the increment of GetSystemTimeAdjustment (in
+// 100 ns units, ~15.6 ms), by which file times advance.
+int64_t SystemTimeTickNs() {
+  static const int64_t tick = [] {
+    DWORD adjustment = 0, increment = 0;
+    BOOL disabled = FALSE;
+    if (!GetSystemTimeAdjustment(&adjustment, &increment, &disabled) ||
+        increment == 0) {
+      return int64_t{15625000};
+    }
+    return static_cast<int64_t>(increment) * 100;
+  }();
+  return tick;
 }
 
 }  // namespace
@@ -145,6 +179,32 @@ FileIdentity OpenFiles::IdentifyOpen(FileHandle h) const {
     RaiseWin32Error(GetLastError(), true);
   }
   return facts.identity;
+}
+
+}  // namespace dupereap::win32
+
+namespace dupereap::win32 {
+
+int64_t OpenFiles::NanosecondsUntilSettled(FileHandle h,
+                                           const FileIdentity& identity) {
+  const Slot& s = SlotOf(h);
+  if (s.nul.load(std::memory_order_relaxed)) return 0;
+  StampFileSystem kind;
+  {
+    const std::lock_guard<std::mutex> lock(kinds_lock_);
+    auto it = kinds_.find(identity.device);
+    if (it != kinds_.end()) {
+      kind = it->second;
+    } else {
+      kind = StampFileSystemOfHandle(s.handle.load());
+      if (kinds_.size() >= kMostVolumesKept) kinds_.clear();
+      kinds_.emplace(identity.device, kind);
+    }
+  }
+  const int64_t granularity = StampGranularityNs(
+      kind, identity.mtime_ns, identity.ctime_ns, SystemTimeTickNs());
+  return dupereap::NanosecondsUntilSettled(
+      identity.mtime_ns, identity.ctime_ns, StampClockNow(), granularity);
 }
 
 }  // namespace dupereap::win32

@@ -21,8 +21,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include "dos/file_services.h"
+#include "dos/settled_stamps.h"
 #include "dos/win32/path_resolver.h"
 
 namespace dupereap::win32 {
@@ -50,6 +52,11 @@ class OpenFiles {
   size_t BlockRead(FileHandle h, void* buffer, size_t count) const;
   void Close(FileHandle h);
   FileIdentity IdentifyOpen(FileHandle h) const;
+  // How long until the stamps of `identity`, taken of `h`, have settled
+  // (dos/file_services.h): FAT, FAT32 and exFAT volumes (by their file
+  // system's name, learnt once per volume serial) keep 2 s; elsewhere the
+  // stamps are the system time, whose tick is the granularity.
+  int64_t NanosecondsUntilSettled(FileHandle h, const FileIdentity& identity);
 
  private:
   static constexpr size_t kSlots = 16384;
@@ -64,6 +71,8 @@ class OpenFiles {
   std::mutex claim_lock_;
   size_t next_free_hint_ = 0;
   std::atomic<int> mode_{0};
+  std::mutex kinds_lock_;
+  std::unordered_map<uint64_t, StampFileSystem> kinds_;  // by volume serial
 };
 
 }  // namespace dupereap::win32

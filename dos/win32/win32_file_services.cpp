@@ -187,6 +187,10 @@ class Win32FileServices final : public FileServices {
   FileIdentity IdentifyOpen(FileHandle h) override {
     return open_files_.IdentifyOpen(h);
   }
+  int64_t NanosecondsUntilSettled(FileHandle h,
+                                  const FileIdentity& identity) override {
+    return open_files_.NanosecondsUntilSettled(h, identity);
+  }
   int64_t FileSize(FileHandle h) override { return open_files_.FileSize(h); }
   bool Eof(FileHandle h) override { return open_files_.Eof(h); }
   size_t BlockRead(FileHandle h, void* buffer, size_t count) override {

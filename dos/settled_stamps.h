@@ -1,0 +1,66 @@
+// When a file's or folder's stamps have settled: the one rule, for both
+// hosts and for folders and files alike.
+//
+// A file system stamps a change with the time of its clock, truncated to
+// its own tick (its granularity: 2 s on FAT, whole seconds on an ext4 made
+// with small inodes, one tick of the kernel's coarse clock elsewhere). Two
+// changes within one tick bear the same stamps, so a stamp read back
+// unchanged proves nothing changed only when it lay more than one tick
+// before the reading began: every change after that reading gets a later
+// stamp. Such stamps are "settled" (git calls the other case "racy").
+#pragma once
+
+#include <cstdint>
+
+namespace dupereap {
+
+// What is known of a file system's stamps, from its type.
+enum class StampFileSystem {
+  kUnknown,     // told by the stamps alone
+  kFat,         // FAT, VFAT, exFAT: 2 s for the last write
+  kWholeSecond  // a local file system whose tick is at most one second
+                // (ext2/3/4): whole-second stamps there mean a 1 s tick
+};
+
+constexpr int64_t kNanosecondsPerSecond = 1000000000LL;
+constexpr int64_t kFatGranularityNs = 2 * kNanosecondsPerSecond;
+// Never less than this, however fine the clock says it is.
+constexpr int64_t kLeastGranularityNs = 1000000LL;
+
+// The granularity of stamps `mtime_ns` and `ctime_ns` seen on a file system
+// of `kind` whose clock ticks every `clock_tick_ns`. Stamps with no digits
+// below the millisecond come from a coarse file system: 2 s (FAT's tick, the
+// coarsest there is; a FUSE or network view of FAT shows even whole seconds)
+// unless the type tells a one-second tick.
+constexpr int64_t StampGranularityNs(StampFileSystem kind, int64_t mtime_ns,
+                                     int64_t ctime_ns, int64_t clock_tick_ns) {
+  if (kind == StampFileSystem::kFat) return kFatGranularityNs;
+  const bool whole_ms = mtime_ns % 1000000 == 0 || ctime_ns % 1000000 == 0;
+  if (whole_ms) {
+    const bool whole_s = mtime_ns % kNanosecondsPerSecond == 0 &&
+                         ctime_ns % kNanosecondsPerSecond == 0;
+    return kind == StampFileSystem::kWholeSecond && whole_s
+               ? kNanosecondsPerSecond
+               : kFatGranularityNs;
+  }
+  return clock_tick_ns > kLeastGranularityNs ? clock_tick_ns
+                                             : kLeastGranularityNs;
+}
+
+// Whether a stamp `stamp_ns` of granularity `granularity_ns` was settled at
+// a reading of the stamping clock `now_ns`.
+constexpr bool StampSettled(int64_t stamp_ns, int64_t now_ns,
+                            int64_t granularity_ns) {
+  return stamp_ns < now_ns - granularity_ns;
+}
+
+// How long from `now_ns` until both stamps count as settled; 0 when they do.
+constexpr int64_t NanosecondsUntilSettled(int64_t mtime_ns, int64_t ctime_ns,
+                                          int64_t now_ns,
+                                          int64_t granularity_ns) {
+  const int64_t newest = mtime_ns > ctime_ns ? mtime_ns : ctime_ns;
+  if (StampSettled(newest, now_ns, granularity_ns)) return 0;
+  return newest + granularity_ns + 1 - now_ns;
+}
+
+}  // namespace dupereap
