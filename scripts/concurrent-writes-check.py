@@ -14,11 +14,16 @@
 # longer held its bytes).
 #
 #   python3 scripts/concurrent-writes-check.py SEED DUPEREAP_CLI \
-#       [--root FOLDER] [--same-size] [--files N] [-- CLI ARGUMENTS...]
+#       [--root FOLDER] [--same-size] [--files N] [--writes-per-second N]
+#       [-- CLI ARGUMENTS...]
 #
 # --root: the folder to build the tree in (made and removed by the check;
 # e.g. a folder on a mounted whole-second ext4 or FAT image); the arguments
 # after "--" go to dupereap-cli before the two folders (e.g. --jobs 8).
+# --writes-per-second: the writer's pace (unbounded by default, which on a
+# whole-second file system keeps nearly every file unsettled, so that the
+# run erases little; a pace of a few hundred lets most pairs settle and be
+# erased while the writes still land among them).
 import argparse, os, random, subprocess, sys, threading, shutil
 argv=sys.argv[1:]
 cli_args=[]
@@ -30,6 +35,7 @@ parser.add_argument('cli')
 parser.add_argument('--root', default='/tmp')
 parser.add_argument('--same-size', action='store_true')
 parser.add_argument('--files', type=int, default=3000)
+parser.add_argument('--writes-per-second', type=float, default=0)
 options=parser.parse_args(argv)
 seed=options.seed
 root=os.path.join(options.root, 'dupereap-concurrent-writes'); shutil.rmtree(root, ignore_errors=True)
@@ -44,6 +50,9 @@ for i in range(N):
 sweeps=[f'{sw}/d{(i%30):02d}/f{i}' for i in range(N)]
 refs=[f'{ref}/d{(i%30):02d}/f{i}' for i in range(N)]
 changed=set(); stop=False
+import time
+def pace():
+    if options.writes_per_second > 0: time.sleep(1/options.writes_per_second)
 def same_size_write(path):
     fd=os.open(path, os.O_WRONLY)
     try:
@@ -55,6 +64,7 @@ def same_size_write(path):
         os.close(fd)
 def same_size_writer(r):
     while not stop:
+        pace()
         i=r.randrange(N)
         try:
             if r.randrange(2):
@@ -71,6 +81,7 @@ def writer():
     r=random.Random(seed*7)
     if options.same_size: return same_size_writer(r)
     while not stop:
+        pace()
         i=r.randrange(N); op=r.randrange(5)
         try:
             if op==4:
