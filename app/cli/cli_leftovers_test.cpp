@@ -129,6 +129,11 @@ TEST_F(CliTest, LeftoverInReferenceIsPutBackOrLeftTheSameWay) {
   EXPECT_TRUE(Has(o.err, "dupereap-cli: 2 files left by interrupted "
                          "erasures: 1 put back; 1 not put back\n"))
       << o.err;
+  // Named without --verbose: it may be the only copy of b.txt's bytes.
+  EXPECT_TRUE(Has(o.err, "dupereap-cli: not put back (left by an interrupted "
+                         "erasure): " +
+                             (ref / kLeftoverOfB).string() + "\n"))
+      << o.err;
 }
 
 // A dry run changes nothing on disk: it names what it would put back, and

@@ -520,12 +520,18 @@ std::string RunSummaryText(int64_t reference_files, int64_t sweep_files,
     }
     text += "\n";
   }
+  // A leftover not put back is named whatever the verbosity: it may be the
+  // only copy of a file, under a hidden name no file manager shows.
+  for (const auto& [path, cause] : left_out.Entries()) {
+    if (cause != LeftOutCause::kInterruptedErasure) continue;
+    text += kPrefix + "not put back (" + LeftOutCauseText(cause) +
+            "): " + EscapedHostPath(path) + "\n";
+  }
   if (each_left_out) {
     for (const auto& [path, cause] : left_out.Entries()) {
-      text += kPrefix +
-              (cause == LeftOutCause::kInterruptedErasure ? "not put back ("
-                                                          : "left out (") +
-              LeftOutCauseText(cause) + "): " + EscapedHostPath(path) + "\n";
+      if (cause == LeftOutCause::kInterruptedErasure) continue;
+      text += kPrefix + "left out (" + LeftOutCauseText(cause) +
+              "): " + EscapedHostPath(path) + "\n";
     }
   }
   return text;
