@@ -24,6 +24,10 @@ struct Texts {
   const char* reference_drive_name;
 };
 
+void PrintTo(const Texts& t, std::ostream* os) {
+  *os << (t.language == MessageLanguage::kEnglish ? "English" : "Japanese");
+}
+
 const Texts kJapanese = {
     MessageLanguage::kJapanese,
     "比較元",
