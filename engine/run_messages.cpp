@@ -1,69 +1,50 @@
 #include "engine/run_messages.h"
 
-#include "text/cp932.h"
 #include "text/sjis_text.h"
+#include "text/translated_text.h"
+
+// Each line is one text of the catalog (po/en.po), written as its designed
+// Japanese with "%1", "%2" where a path or a count goes: the translation
+// may put them where its word order wants them, and FillIn joins the
+// values as they stand (a path keeps its bytes, nothing is cut). A new
+// line: a function here of the same form, Tr("…%1…") filled in with its
+// values, and the English of that text as one entry of po/en.po (the
+// catalog's test names any text left without one). Tr converts each text
+// once per language: the run writes them for every duplicate.
+//
+// English style: the action first, then its object ("Deleted c:\A.TXT").
 
 namespace dupereap {
 
-namespace {
+const std::string& StartCaption() { return Tr("開始"); }
+const std::string& StopCaption() { return Tr("中止"); }
 
-// Each text is converted once: the run writes them for every duplicate.
-#define DUPEREAP_SJIS_CONSTANT(name, utf8)      \
-  const std::string& name() {                   \
-    static const std::string text = Sjis(utf8); \
-    return text;                                \
-  }
-
-DUPEREAP_SJIS_CONSTANT(kStart, "開始")
-DUPEREAP_SJIS_CONSTANT(kStop, "中止")
-DUPEREAP_SJIS_CONSTANT(kRunStarts, "処理を開始します")
-DUPEREAP_SJIS_CONSTANT(kReferenceScan, "比較元ファイル検索中")
-DUPEREAP_SJIS_CONSTANT(kReference, "比較元")
-DUPEREAP_SJIS_CONSTANT(kFilesFound, "件検索しました")
-DUPEREAP_SJIS_CONSTANT(kSweepScan, "削除対象ファイル検索中")
-DUPEREAP_SJIS_CONSTANT(kSweep, "削除対象")
-DUPEREAP_SJIS_CONSTANT(kAnd, "と")
-DUPEREAP_SJIS_CONSTANT(kAreTheSame, "は同じファイルです")
-DUPEREAP_SJIS_CONSTANT(kAttributeError,
-                       "のファイル属性指定でエラーが発生しました")
-DUPEREAP_SJIS_CONSTANT(kErased, "を削除しました")
-DUPEREAP_SJIS_CONSTANT(kNotErased, "を削除できませんでした")
-DUPEREAP_SJIS_CONSTANT(kRunEnds, "終了しました")
-DUPEREAP_SJIS_CONSTANT(kStopping, "処理を中止します")
-
-#undef DUPEREAP_SJIS_CONSTANT
-
-}  // namespace
-
-const std::string& StartCaption() { return kStart(); }
-const std::string& StopCaption() { return kStop(); }
-
-std::string RunStartsLine() { return kRunStarts(); }
-std::string ReferenceScanLine() { return kReferenceScan(); }
+std::string RunStartsLine() { return Tr("処理を開始します"); }
+std::string ReferenceScanLine() { return Tr("比較元ファイル検索中"); }
 std::string ReferenceCountLine(int64_t files) {
-  return kReference() + DecimalText(files) + kFilesFound();
+  return FillIn(Tr("比較元%1件検索しました"), {DecimalText(files)});
 }
-std::string SweepScanLine() { return kSweepScan(); }
+std::string SweepScanLine() { return Tr("削除対象ファイル検索中"); }
 std::string SweepCountLine(int64_t files) {
-  return kSweep() + DecimalText(files) + kFilesFound();
+  return FillIn(Tr("削除対象%1件検索しました"), {DecimalText(files)});
 }
 std::string IdenticalPairLine(const std::string& reference_path,
                               const std::string& sweep_path) {
-  return reference_path + kAnd() + sweep_path + kAreTheSame();
+  return FillIn(Tr("%1と%2は同じファイルです"), {reference_path, sweep_path});
 }
 std::string AttributeErrorLine(const std::string& sweep_path) {
-  return sweep_path + kAttributeError();
+  return FillIn(Tr("%1のファイル属性指定でエラーが発生しました"), {sweep_path});
 }
 std::string FileErasedLine(const std::string& sweep_path) {
-  return sweep_path + kErased();
+  return FillIn(Tr("%1を削除しました"), {sweep_path});
 }
 std::string FolderRemovedLine(const std::string& folder) {
-  return folder + kErased();
+  return FillIn(Tr("%1を削除しました"), {folder});
 }
 std::string EraseFailedLine(const std::string& sweep_path) {
-  return sweep_path + kNotErased();
+  return FillIn(Tr("%1を削除できませんでした"), {sweep_path});
 }
-std::string RunEndsLine() { return kRunEnds(); }
-std::string StopRequestedLine() { return kStopping(); }
+std::string RunEndsLine() { return Tr("終了しました"); }
+std::string StopRequestedLine() { return Tr("処理を中止します"); }
 
 }  // namespace dupereap

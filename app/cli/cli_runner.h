@@ -49,8 +49,9 @@ struct StdoutSetup {
   // SIGQUIT leaves no file behind.
   bool no_core_dump = false;
   // Variables of the tool's environment set (or, without a value, unset)
-  // after the others, and its working folder when not the test's own
-  // (POSIX only).
+  // after the others (the language's among them: LC_ALL=C, with
+  // LC_MESSAGES, LANG and LANGUAGE unset, unless given here), and its
+  // working folder when not the test's own (POSIX only).
   std::vector<std::pair<std::string, std::optional<std::string>>> environment =
       {};
   const char* working_folder = nullptr;
@@ -58,6 +59,12 @@ struct StdoutSetup {
   // event reaches it alone (Windows only).
   bool own_console_group = false;
 };
+
+// The environment a started tool's language comes from, pinned to the C
+// locale (the designed Japanese texts), so that the tests expect the same
+// lines under any locale of their own.
+inline constexpr const char* kLocaleVariables[] = {"LC_ALL", "LC_MESSAGES",
+                                                   "LANG", "LANGUAGE"};
 
 }  // namespace dupereap::cli::testing
 

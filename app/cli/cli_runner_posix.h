@@ -31,6 +31,12 @@ inline std::string ReadAll(int fd) {
   return text;
 }
 
+// In the started tool (after fork): the C locale's language.
+inline void PinMessageLanguage() {
+  for (const char* name : kLocaleVariables) unsetenv(name);
+  setenv("LC_ALL", "C", 1);
+}
+
 // Runs the tool with `args`; `before_read` runs with the child's pid and
 // the read end of its standard output once it is started (and may close it,
 // leaving -1).
@@ -71,6 +77,9 @@ inline Outcome RunCli(const std::vector<std::string>& args,
     if (setup.xdg_data_home != nullptr) {
       setenv("XDG_DATA_HOME", setup.xdg_data_home, 1);
     }
+    // The designed Japanese log whatever the test's own locale (a
+    // developer's may be English); a test asks for another in `environment`.
+    PinMessageLanguage();
     for (const auto& [name, value] : setup.environment) {
       if (value) {
         setenv(name.c_str(), value->c_str(), 1);

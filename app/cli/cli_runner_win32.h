@@ -147,6 +147,12 @@ inline Outcome RunCli(const std::vector<std::string>& args,
   startup.hStdInput = nothing_in;
   startup.hStdOutput = out_file != nullptr ? out_file : out_write;
   startup.hStdError = err_write;
+  // The tool inherits this process's environment: the C locale's language
+  // (the environment of other options is POSIX only).
+  for (const char* name : kLocaleVariables) {
+    SetEnvironmentVariableW(WideOf(name).c_str(), nullptr);
+  }
+  SetEnvironmentVariableW(L"LC_ALL", L"C");
   PROCESS_INFORMATION process{};
   std::wstring line = CommandLine(CliProgram(), args);
   const bool started =

@@ -207,6 +207,7 @@ TEST_F(CliTest, ProgressLineShowsTheListingOnATerminal) {
     dup2(far_end, STDERR_FILENO);
     close(out[0]);
     close(terminal);
+    PinMessageLanguage();  // the designed lines, as the runner's
     const std::string program = DUPEREAP_CLI;
     execl(program.c_str(), program.c_str(), ref.c_str(), sweep.c_str(),
           static_cast<char*>(nullptr));

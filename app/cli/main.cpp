@@ -16,6 +16,8 @@
 #include "engine/file_inventory.h"
 #include "engine/sweep_run.h"
 #include "text/cp932.h"
+#include "text/message_language.h"
+#include "text/translated_text.h"
 #include "dos/dos_error.h"
 #include "dos/preview_file_services.h"
 #include "folders/folder_view.h"
@@ -166,7 +168,7 @@ int Run(const CliArguments& args) {
     // The log's own refusal says nothing more than the lost output does.
     if (dynamic_cast<const StreamLog::Refusal*>(&e) == nullptr) {
       // As the error box shows it: the message followed by "。".
-      const std::string text = ExceptionMessage(e) + Sjis("。");
+      const std::string text = ExceptionMessage(e) + Tr("。");
       std::fprintf(stderr, "%s\n", ToUtf8ForDisplay(text).c_str());
     }
     if (log.Failed()) {
@@ -197,6 +199,9 @@ int Run(const CliArguments& args) {
 
 int main(int argc, char** argv) {
   using namespace dupereap::cli;
+  // The log's lines and the error messages in the locale's language (the
+  // tool's own messages are English whatever it is).
+  dupereap::SetMessageLanguage(dupereap::LanguageOfEnvironment());
   // Before the first line of output, --help's and misuse's too. A closed
   // pipe is then a failed write, not the end of the program: the run stops
   // before its next erasure and says why.

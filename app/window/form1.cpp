@@ -2,7 +2,7 @@
 
 #include "app/window/window_run_ports.h"
 #include "engine/rm_empty_dir.h"
-#include "text/cp932.h"
+#include "text/translated_text.h"
 
 namespace dupereap {
 
@@ -45,18 +45,19 @@ TForm1::~TForm1() {
   if (Form1 == this) Form1 = nullptr;
 }
 
-// The state of the form designer's tables.
+// The state of the form designer's tables, its texts in the language set
+// at the program's start (English ones fit the same sizes).
 void TForm1::SetDesignedState() {
   SetCaption("DUPEREAP");
   SetBounds(392, 132, 386, 448);  // outer; client 378 x 424
 
   Button1.SetBounds(280, 200, 89, 33);
   Button1.SetTabOrder(0);
-  Button1.SetCaption(Sjis("開始"));
+  Button1.SetCaption(Tr("開始"));
 
   cbForce.SetBounds(8, 200, 201, 17);
   cbForce.SetTabOrder(1);
-  cbForce.SetCaption(Sjis("書き込み禁止属性でも強制削除"));
+  cbForce.SetCaption(Tr("書き込み禁止属性でも強制削除"));
   cbForce.SetChecked(false);
 
   struct Side {
@@ -72,15 +73,15 @@ void TForm1::SetDesignedState() {
     vcl::TStringGrid& grid;
   };
   const Side sides[] = {
-      {GroupBox1, "比較元", 8, 2, DriveComboBox1, DirectoryListBox1, Edit1,
+      {GroupBox1, N_("比較元"), 8, 2, DriveComboBox1, DirectoryListBox1, Edit1,
        "Edit1", CheckBox2, StringGrid1},
-      {GroupBox2, "削除対象", 193, 3, DriveComboBox2, DirectoryListBox2, Edit2,
+      {GroupBox2, N_("削除対象"), 193, 3, DriveComboBox2, DirectoryListBox2, Edit2,
        "Edit2", CheckBox3, StringGrid2},
   };
   for (const Side& s : sides) {
     s.box.SetBounds(s.left, 0, 177, 193);
     s.box.SetTabOrder(s.tab_order);
-    s.box.SetCaption(Sjis(s.caption));
+    s.box.SetCaption(Tr(s.caption));
     s.drives.SetBounds(8, 16, 161, 19);
     s.drives.SetTabOrder(0);
     s.drives.SetDirList(&s.folders);
@@ -91,7 +92,7 @@ void TForm1::SetDesignedState() {
     s.edit.SetText(s.edit_text);
     s.subfolders.SetBounds(8, 168, 153, 17);
     s.subfolders.SetTabOrder(3);
-    s.subfolders.SetCaption(Sjis("サブディレクトリも比較"));
+    s.subfolders.SetCaption(Tr("サブディレクトリも比較"));
     s.subfolders.SetChecked(true);
     s.grid.SetBounds(24, 48, 136, 40);
     s.grid.SetTabOrder(4);
@@ -110,7 +111,7 @@ void TForm1::SetDesignedState() {
 
   cbRmDir.SetBounds(8, 216, 209, 17);
   cbRmDir.SetTabOrder(5);
-  cbRmDir.SetCaption(Sjis("空になったディレクトリは削除"));
+  cbRmDir.SetCaption(Tr("空になったディレクトリは削除"));
   cbRmDir.SetChecked(false);
 
   OnCreate = TNotifyEvent::Of(this, &TForm1::FormCreate);

@@ -6,12 +6,15 @@
 
 #include <QApplication>
 #include <QTest>
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/window/form1.h"
 #include "dos/testing/temp_drives.h"
+#include "text/message_language.h"
 #include "ui/vcl/application.h"
 #include "ui/vcl/form.h"
 
@@ -24,7 +27,12 @@ struct ErrorBox {
 
 class Form1Test : public ::testing::Test {
  protected:
+  // The designed Japanese texts, whatever the test's own locale (the
+  // window's program sets the language from its environment, the tests
+  // here); a test of another language sets it before Start.
+  Form1Test() { SetMessageLanguage(MessageLanguage::kJapanese); }
   ~Form1Test() override {
+    SetMessageLanguage(MessageLanguage::kJapanese);
     vcl::Application->SetErrorBoxHook(nullptr);
     vcl::Application->SetMessageHook(nullptr);
     form.reset();

@@ -8,6 +8,8 @@
 
 #include "app/window/form1.h"
 #include "text/cp932.h"
+#include "text/message_language.h"
+#include "text/translated_text.h"
 #ifdef _WIN32
 #include "dos/win32/win32_file_services.h"
 #else
@@ -28,7 +30,9 @@ std::unique_ptr<dupereap::FileServices> MakeSystemFileServices() {
 #endif
 }
 
-constexpr const char kUsage[] =
+// In English under an English locale (po/en.po), without the Japanese
+// captions.
+constexpr const char kUsage[] = N_(
     "Usage: dupereap [--help | --version]\n"
     "Opens the DUPEREAP window: pick a reference folder (比較元) and a sweep\n"
     "folder (削除対象); 開始 erases every file of the sweep folder whose bytes\n"
@@ -38,14 +42,16 @@ constexpr const char kUsage[] =
     "  --help     print this help and exit\n"
     "  --version  print the version and exit\n"
     "\n"
-    "See dupereap(1) and dupereap-cli(1).\n";
+    "See dupereap(1) and dupereap-cli(1).\n");
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any text: --help's, the window's, its error boxes'.
+  dupereap::SetMessageLanguage(dupereap::LanguageOfEnvironment());
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(kUsage, stdout);
+      std::fputs(dupereap::TrUtf8(kUsage).c_str(), stdout);
       return 0;
     }
     if (std::strcmp(argv[i], "--version") == 0) {

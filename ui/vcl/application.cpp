@@ -11,6 +11,7 @@
 #include "text/cp932.h"
 #include "dos/dos_error.h"
 #include "text/sjis_text.h"
+#include "text/translated_text.h"
 #include "ui/vcl/form.h"
 #include "ui/vcl/main_icon.h"
 #include "ui/vcl/qt_text.h"
@@ -152,7 +153,7 @@ void TApplication::Guard(const std::function<void()>& handling) {
     return;
   } catch (...) {
     LeaveHandler();
-    ShowException(Error(Sjis("不明なエラー")));
+    ShowException(Error(Tr("不明なエラー")));
     return;
   }
   LeaveHandler();
@@ -179,7 +180,7 @@ void TApplication::WhenBackInLoop(std::function<void()> action) {
 
 void TApplication::ShowException(const std::exception& e) {
   const std::string title = ErrorBoxTitle(title_);
-  const std::string text = ExceptionMessage(e) + Sjis("。");
+  const std::string text = ExceptionMessage(e) + Tr("。");
   if (error_box_hook_) {
     error_box_hook_(title, text);
     return;

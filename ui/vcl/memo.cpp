@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "text/cp932.h"
+#include "text/translated_text.h"
 #include "dos/dos_error.h"
 #include "ui/vcl/qt_text.h"
 
@@ -100,7 +101,7 @@ void TMemo::Clear() {
 void TMemo::PlainAppend(const std::string& line) {
   const size_t needed = line.size() + kLineBreakBytes;
   if (bytes_ > capacity_ || needed > capacity_ - bytes_) {
-    throw Error(Sjis("行を挿入できません"));
+    throw Error(Tr("行を挿入できません"));
   }
   // What appendPlainText(line) would add: a line break unless the document
   // is empty, then the line (an empty line into an empty document adds

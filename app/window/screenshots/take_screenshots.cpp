@@ -1,6 +1,9 @@
 // Takes the README's screenshots of the real window on an X server (run it
 // under xvfb-run): the folder pickers on folders with Japanese names, and
 // the log of a finished run. Usage: dupereap_screenshots OUTPUT_FOLDER
+// The window's language is the environment's, as the program's: under an
+// English locale (LANG=en_US.UTF-8) the shots are named *-en.png. The
+// offscreen platform (QT_QPA_PLATFORM=offscreen) takes them too.
 #include <QApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -12,6 +15,7 @@
 
 #include "app/window/form1.h"
 #include "dos/posix/posix_file_services.h"
+#include "text/message_language.h"
 #include "ui/vcl/application.h"
 #include "ui/vcl/form.h"
 
@@ -70,6 +74,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
     return 2;
   }
+  dupereap::SetMessageLanguage(dupereap::LanguageOfEnvironment());
+  const std::string suffix =
+      dupereap::CurrentMessageLanguage() == dupereap::MessageLanguage::kEnglish
+          ? "-en.png"
+          : ".png";
   const fs::path out = fs::absolute(argv[1]);
   fs::create_directories(out);
   dupereap::vcl::TApplication application(argc, argv);
@@ -84,12 +93,12 @@ int main(int argc, char** argv) {
   const std::string backup =
       *files->DosPathOfHost((root / "写真の控え").string());
   form->DirectoryListBox2.MoveTo(backup);
-  Grab(*form, out / "pickers.png");
+  Grab(*form, out / ("pickers" + suffix));
 
   form->DirectoryListBox1.MoveTo(photos);
   form->cbRmDir.SetChecked(true);
   static_cast<QPushButton*>(form->Button1.Widget())->click();
-  Grab(*form, out / "finished-run.png");
+  Grab(*form, out / ("finished-run" + suffix));
   fs::remove_all(root);
   return 0;
 }
