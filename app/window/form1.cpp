@@ -132,7 +132,30 @@ void TForm1::SetDesignedState() {
   SetAccessibleTexts();
 }
 
-void TForm1::Button1Click(vcl::TObject* /*Sender*/) { run_->Run(); }
+void TForm1::Button1Click(vcl::TObject* /*Sender*/) {
+  // A refusal leaves through the error box before the run's first line.
+  if (start_check_ != nullptr && !run_->InProgress()) {
+    start_check_->BeforeRun(DirectoryListBox2.CurrentFolder());
+  }
+  run_->Run();
+}
+
+void TForm1::SetErasureMode(ErasureMode mode) {
+  run_->SetErasureMode(mode);
+  // The designed caption in the designed mode; the others say theirs, so
+  // that a window that will not erase is told from one that will.
+  switch (mode) {
+    case ErasureMode::kErase:
+      SetCaption("DUPEREAP");
+      break;
+    case ErasureMode::kTrash:
+      SetCaption(Tr("DUPEREAP（ごみ箱へ移動）"));
+      break;
+    case ErasureMode::kPreview:
+      SetCaption(Tr("DUPEREAP（プレビュー）"));
+      break;
+  }
+}
 
 void TForm1::Button1Click2(vcl::TObject* /*Sender*/) { run_->RequestStop(); }
 

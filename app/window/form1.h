@@ -18,6 +18,7 @@
 
 namespace dupereap {
 
+class RunStartCheck;
 class WindowRunPorts;
 
 class TForm1 : public vcl::TForm {
@@ -51,6 +52,13 @@ class TForm1 : public vcl::TForm {
   // How many threads read and compare ahead of the runs (1, none, unless
   // set).
   void SetJobs(int jobs) { run_->SetJobs(jobs); }
+  // What the runs do with each duplicate (erase, as designed, unless set);
+  // the services must act accordingly (dupereap's --trash and --dry-run).
+  // The caption tells a mode other than erasing. Not during a run.
+  void SetErasureMode(ErasureMode mode);
+  ErasureMode Mode() const { return run_->Mode(); }
+  // Asked before each run starts (null: nothing is); must outlive its use.
+  void SetRunStartCheck(RunStartCheck* check) { start_check_ = check; }
 
   // The controls, containers before what they hold.
   vcl::TButton Button1;
@@ -89,6 +97,7 @@ class TForm1 : public vcl::TForm {
   FileServices& files_;
   std::unique_ptr<WindowRunPorts> ports_;
   std::unique_ptr<SweepRun> run_;
+  RunStartCheck* start_check_ = nullptr;
 };
 
 // The program-wide reference to the window, set from the start of its

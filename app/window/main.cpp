@@ -1,15 +1,19 @@
 // dupereap: the window program. It keeps no settings; the window starts in
-// its designed state every time. Of the command line it reads only --help
-// and --version, answered without a display, as a desktop user expects of a
-// program; any other argument is refused before the window opens.
+// its designed state every time. Its command line picks what the runs do
+// with the duplicates (erase, as designed; --trash; --dry-run) and --jobs,
+// as dupereap-cli's; --help and --version are answered without a display, as
+// a desktop user expects of a program, and misuse is refused before the
+// window opens.
 #include <cstdio>
-#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/window/form1.h"
+#include "app/window/window_arguments.h"
+#include "app/window/window_session.h"
 #include "text/cp932.h"
 #include "text/message_language.h"
-#include "text/translated_text.h"
 #ifdef _WIN32
 #include "dos/win32/win32_file_services.h"
 #else
@@ -18,54 +22,25 @@
 #include "ui/vcl/application.h"
 #include "ui/vcl/form.h"
 
-namespace {
-
-// The file services on the system's own drives: on Windows its drive
-// letters, elsewhere the host root as c:.
-std::unique_ptr<dupereap::FileServices> MakeSystemFileServices() {
-#ifdef _WIN32
-  return dupereap::MakeWin32FileServices(dupereap::SystemDriveTable());
-#else
-  return dupereap::MakePosixFileServices(dupereap::DefaultDriveTable());
-#endif
-}
-
-// In English under an English locale (po/en.po), without the Japanese
-// captions.
-constexpr const char kUsage[] = N_(
-    "Usage: dupereap [--help | --version]\n"
-    "Opens the DUPEREAP window: pick a reference folder (比較元) and a sweep\n"
-    "folder (削除対象); 開始 erases every file of the sweep folder whose bytes\n"
-    "equal a file of the reference folder at another path, and logs each\n"
-    "step. The same sweep runs headless with dupereap-cli.\n"
-    "\n"
-    "  --help     print this help and exit\n"
-    "  --version  print the version and exit\n"
-    "\n"
-    "See dupereap(1) and dupereap-cli(1).\n");
-
-}  // namespace
-
 int main(int argc, char** argv) {
   // Before any text: --help's, the window's, its error boxes'.
   dupereap::SetMessageLanguage(dupereap::LanguageOfEnvironment());
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(dupereap::TrUtf8(kUsage).c_str(), stdout);
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("dupereap %s\n", DUPEREAP_VERSION);
-      return 0;
-    }
-    // Qt's own options (-platform, -style, ...) pass on to the application.
-    if (argv[i][0] == '-' && argv[i][1] == '-') {
-      std::fprintf(stderr,
-                   "dupereap: unknown option %s\n"
-                   "Try 'dupereap --help' for more information.\n",
-                   argv[i]);
-      return 2;
-    }
+  std::string error;
+  const std::optional<dupereap::WindowArguments> args =
+      dupereap::ParseWindowArguments(
+          std::vector<std::string>(argv, argv + argc), error);
+  if (!args) {
+    std::fprintf(stderr, "dupereap: %s\n\n%s", error.c_str(),
+                 dupereap::WindowUsageText().c_str());
+    return 2;
+  }
+  if (args->help) {
+    std::fputs(dupereap::WindowUsageText().c_str(), stdout);
+    return 0;
+  }
+  if (args->version) {
+    std::printf("dupereap %s\n", DUPEREAP_VERSION);
+    return 0;
   }
   // Opened first: an error message must convert even when no file
   // descriptor is left later.
@@ -73,8 +48,27 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dupereap: the CP932 conversion cannot be loaded\n");
     return 1;
   }
-  dupereap::vcl::TApplication application(argc, argv);
-  auto files = MakeSystemFileServices();
-  auto form = dupereap::vcl::CreateForm<dupereap::TForm1>(*files);
+  // The toolkit sees its own options only; it keeps what it is given for
+  // the whole session.
+  std::vector<std::string> toolkit_arguments = args->toolkit_arguments;
+  std::vector<char*> toolkit_argv;
+  for (std::string& argument : toolkit_arguments) {
+    toolkit_argv.push_back(argument.data());
+  }
+  toolkit_argv.push_back(nullptr);
+  int toolkit_argc = static_cast<int>(toolkit_arguments.size());
+  dupereap::vcl::TApplication application(toolkit_argc, toolkit_argv.data());
+  // The system's own drives: on Windows its drive letters, elsewhere the
+  // host root as c:.
+#ifdef _WIN32
+  dupereap::WindowSession session(
+      dupereap::MakeWin32FileServices(dupereap::SystemDriveTable()), *args);
+#else
+  const dupereap::DriveTable drives = dupereap::DefaultDriveTable();
+  dupereap::WindowSession session(dupereap::MakePosixFileServices(drives),
+                                  drives, *args);
+#endif
+  auto form = dupereap::vcl::CreateForm<dupereap::TForm1>(session.Files());
+  session.Apply(*form);
   return application.Run();
 }

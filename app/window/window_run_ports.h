@@ -3,11 +3,23 @@
 // button, the check boxes as options, and the application's yield.
 #pragma once
 
+#include <string>
+
 #include "engine/run_ports.h"
 
 namespace dupereap {
 
 class TForm1;
+
+// What must hold before a run may start, asked by the start button's click
+// before the run's first line: raises the Error the error box then shows,
+// and the run does not start.
+class RunStartCheck {
+ public:
+  virtual ~RunStartCheck() = default;
+  // `sweep_folder`: the sweep side's folder, as its list shows it.
+  virtual void BeforeRun(const std::string& sweep_folder) = 0;
+};
 
 class WindowRunPorts : public RunLog,
                        public Gauge,

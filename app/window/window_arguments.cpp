@@ -1,0 +1,138 @@
+#include "app/window/window_arguments.h"
+
+#include "text/translated_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+
+namespace dupereap {
+
+namespace {
+
+// As the tool's.
+constexpr int kMostJobs = 1024;
+
+// The N of --jobs N: a whole number from 1 to kMostJobs.
+std::optional<int> JobsOf(const std::string& text) {
+  int jobs = 0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), jobs);
+  if (error != std::errc() || end != text.data() + text.size() || jobs < 1 ||
+      jobs > kMostJobs) {
+    return std::nullopt;
+  }
+  return jobs;
+}
+
+// Qt's options that take the next argument as their value (when not given
+// as -option=value): that argument is the toolkit's, not a stray one.
+bool ToolkitOptionTakesValue(const std::string& arg) {
+  static const char* const kWithValue[] = {
+      "-platform", "-platformpluginpath", "-platformtheme", "-plugin",
+      "-qwindowgeometry", "-qwindowicon", "-qwindowtitle", "-session",
+      "-display", "-geometry", "-style", "-stylesheet", "-name", "-title",
+      "-visual", "-ncols", "-cmap", "-im", "-inputstyle"};
+  return std::any_of(std::begin(kWithValue), std::end(kWithValue),
+                     [&arg](const char* option) { return arg == option; });
+}
+
+}  // namespace
+
+ErasureMode ModeOf(const WindowArguments& args) {
+  if (args.dry_run) return ErasureMode::kPreview;
+  return args.trash ? ErasureMode::kTrash : ErasureMode::kErase;
+}
+
+std::optional<WindowArguments> ParseWindowArguments(
+    const std::vector<std::string>& args, std::string& error) {
+  WindowArguments parsed;
+  if (!args.empty()) parsed.toolkit_arguments.push_back(args[0]);
+  bool options_done = false;
+  for (size_t at = 1; at < args.size(); ++at) {
+    const std::string& arg = args[at];
+    if (options_done || arg.empty() || arg[0] != '-' || arg == "-") {
+      error = "unexpected argument " + arg +
+              " (the folders are chosen in the window)";
+      return std::nullopt;
+    }
+    if (arg == "--jobs" || arg == "-j" || arg.rfind("--jobs=", 0) == 0 ||
+        (arg.rfind("-j", 0) == 0 && arg.size() > 2)) {
+      std::string value;
+      if (arg == "--jobs" || arg == "-j") {
+        if (at + 1 == args.size()) {
+          error = "option " + arg + " needs a number";
+          return std::nullopt;
+        }
+        value = args[++at];
+      } else {
+        value = arg.substr(arg[1] == '-' ? 7 : 2);
+      }
+      const std::optional<int> jobs = JobsOf(value);
+      if (!jobs) {
+        error = "invalid number of jobs: " + value + " (1 to " +
+                std::to_string(kMostJobs) + ")";
+        return std::nullopt;
+      }
+      parsed.jobs = *jobs;
+    } else if (arg == "--") {
+      options_done = true;
+    } else if (arg == "--help" || arg == "-h") {
+      parsed.help = true;
+    } else if (arg == "--version") {
+      parsed.version = true;
+    } else if (arg == "--dry-run" || arg == "-n") {
+      parsed.dry_run = true;
+    } else if (arg == "--trash") {
+#ifdef _WIN32
+      // As the tool's: this system has no trash the program can use yet.
+      error = "--trash is not available on Windows";
+      return std::nullopt;
+#else
+      parsed.trash = true;
+#endif
+    } else if (arg[1] != '-' && arg.size() > 2) {
+      // Qt's own options (-platform, -style, ...) pass on to the toolkit.
+      parsed.toolkit_arguments.push_back(arg);
+      if (ToolkitOptionTakesValue(arg) && at + 1 < args.size()) {
+        parsed.toolkit_arguments.push_back(args[++at]);
+      }
+    } else {
+      error = "unknown option " + arg;
+      return std::nullopt;
+    }
+  }
+  return parsed;
+}
+
+// In English under an English locale (po/en.po), without the Japanese
+// captions.
+constexpr const char kUsage[] = N_(
+    "Usage: dupereap [OPTION]...\n"
+    "Opens the DUPEREAP window: pick a reference folder (比較元) and a "
+    "sweep\n"
+    "folder (削除対象); 開始 erases every file of the sweep folder whose "
+    "bytes\n"
+    "equal a file of the reference folder at another path, and logs "
+    "each\n"
+    "step. The same sweep runs headless with dupereap-cli.\n"
+    "\n"
+    "  -n, --dry-run  every run only logs what it would do, and changes\n"
+    "                 nothing on the disk (the title says プレビュー)\n"
+    "  --trash        every run moves each duplicate to the trash of "
+    "its\n"
+    "                 own file system instead of erasing it; a run whose\n"
+    "                 sweep folder no trash can take does not start (the\n"
+    "                 title says ごみ箱へ移動)\n"
+    "  -j, --jobs=N   work out the comparisons on N threads ahead of the\n"
+    "                 run (default 1: none); the log is the same "
+    "whatever N\n"
+    "  --help         print this help and exit\n"
+    "  --version      print the version and exit\n"
+    "\n"
+    "Qt's own options (-platform, -style, ...) are passed on to Qt.\n"
+    "See dupereap(1) and dupereap-cli(1).\n");
+
+std::string WindowUsageText() { return TrUtf8(kUsage); }
+
+}  // namespace dupereap
