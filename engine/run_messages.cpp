@@ -28,6 +28,10 @@ DUPEREAP_SJIS_CONSTANT(kAttributeError,
                        "のファイル属性指定でエラーが発生しました")
 DUPEREAP_SJIS_CONSTANT(kErased, "を削除しました")
 DUPEREAP_SJIS_CONSTANT(kNotErased, "を削除できませんでした")
+DUPEREAP_SJIS_CONSTANT(kTrashed, "をごみ箱に移動しました")
+DUPEREAP_SJIS_CONSTANT(kNotTrashed, "をごみ箱に移動できませんでした")
+DUPEREAP_SJIS_CONSTANT(kWouldErase,
+                       "を削除します（プレビューのため削除していません）")
 DUPEREAP_SJIS_CONSTANT(kRunEnds, "終了しました")
 DUPEREAP_SJIS_CONSTANT(kStopping, "処理を中止します")
 
@@ -62,6 +66,18 @@ std::string FolderRemovedLine(const std::string& folder) {
 }
 std::string EraseFailedLine(const std::string& sweep_path) {
   return sweep_path + kNotErased();
+}
+std::string FileTrashedLine(const std::string& sweep_path) {
+  return sweep_path + kTrashed();
+}
+std::string TrashFailedLine(const std::string& sweep_path) {
+  return sweep_path + kNotTrashed();
+}
+std::string PreviewErasedLine(const std::string& sweep_path) {
+  return sweep_path + kWouldErase();
+}
+std::string PreviewFolderRemovedLine(const std::string& folder) {
+  return folder + kWouldErase();
 }
 std::string RunEndsLine() { return kRunEnds(); }
 std::string StopRequestedLine() { return kStopping(); }
