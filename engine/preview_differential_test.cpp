@@ -2,8 +2,9 @@
 // on its own copy of one tree: the preview must answer what the real
 // services answer after the same calls, and its copy must stay as it was.
 //
-// Two levels. Whole sweep runs over random trees: the same log line for
-// line. Sequences of single calls, random and a few scripted, for what a
+// Two levels. Whole sweep runs over random trees, with entries the DOS view
+// leaves out: the real run's log line for line, but for the lines that tell
+// an erasure or a folder's removal, which say that they would be done. Sequences of single calls, random and a few scripted, for what a
 // sweep of a tree that nothing else changes never meets: a file changed
 // between its comparison and its erasure, a second reset, a second link of
 // a reset file, the current directory of another drive, a folder reached
@@ -159,6 +160,8 @@ struct Reached {
   int erased_forced = 0;  // read-only, hidden or system files
   int folders_removed = 0;
   int not_erased = 0;
+  // Folders that an entry left out of the view kept: all their files went.
+  int kept_by_unseen = 0;
 };
 
 void Count(const std::vector<std::string>& lines, const SweepCase& c,
@@ -180,6 +183,45 @@ void Count(const std::vector<std::string>& lines, const SweepCase& c,
       ++(forced ? reached.erased_forced : reached.erased_plain);
     }
   }
+  if (!c.remove_empty_folders) return;
+  std::set<std::string> folders_holding_unseen;
+  for (const UnseenEntry& u : c.tree.unseen) {
+    folders_holding_unseen.insert(u.path.substr(0, u.path.rfind('/')));
+  }
+  for (const std::string& folder : folders_holding_unseen) {
+    bool all_gone = true;
+    int files = 0;
+    for (const TreeFile& f : c.tree.files) {
+      if (!f.path.starts_with(folder + "/")) continue;
+      ++files;
+      const std::string erasure = UpperCase(FileErasedLine(DosPath(f.path)));
+      all_gone = all_gone && std::any_of(lines.begin(), lines.end(),
+                                         [&](const std::string& line) {
+                                           return UpperCase(line) == erasure;
+                                         });
+    }
+    if (files > 0 && all_gone) ++reached.kept_by_unseen;
+  }
+}
+
+// The real run's line a preview's line stands for: one that tells an
+// erasure or a folder's removal that would be done tells it done.
+std::string AsTheRealRunWritesIt(const std::string& preview_line) {
+  const std::string would = PreviewErasedLine("");
+  if (!preview_line.ends_with(would)) return preview_line;
+  const std::string path =
+      preview_line.substr(0, preview_line.size() - would.size());
+  // The two lines of a file and of a folder are one text either way.
+  return FileErasedLine(path);
+}
+
+std::vector<std::string> AsTheRealRunWritesThem(
+    const std::vector<std::string>& preview_lines) {
+  std::vector<std::string> real;
+  for (const std::string& line : preview_lines) {
+    real.push_back(AsTheRealRunWritesIt(line));
+  }
+  return testing::ToUtf8Lines(real);
 }
 
 TEST(PreviewDifferentialTest, SweepLogsAgreeAndThePreviewedTreeStaysAsItWas) {
@@ -187,19 +229,27 @@ TEST(PreviewDifferentialTest, SweepLogsAgreeAndThePreviewedTreeStaysAsItWas) {
   Reached reached;
   for (uint32_t seed = 1; seed <= 50; ++seed) {
     std::mt19937 random(seed);
-    const SweepCase c = RandomSweepCase(random);
+    SweepCase c = RandomSweepCase(random);
+    AddUnseenEntries(random, c);
     SCOPED_TRACE("tree " + std::to_string(seed) + ": " + Describe(c));
     // Each harness has its own temporary drive c:, so the DOS paths agree.
     SweepHarness real("c");
     SweepHarness preview("c", {}, MakePreview);
     Prepare(real, c);
     Prepare(preview, c);
+    preview.run.SetErasureMode(ErasureMode::kPreview);
     const DiskSnapshot before = SnapshotOf(preview.drives.HostPath('c'));
 
     real.button.Click();
     preview.button.Click();
 
-    EXPECT_EQ(preview.Utf8Lines(), real.Utf8Lines());
+    // No line of the preview's but those it marks tells what the real run
+    // does: the marked ones are the real run's once read back.
+    for (const std::string& line : preview.log.History()) {
+      EXPECT_FALSE(line.ends_with(FileErasedLine("")))
+          << "a preview's line tells of a change done";
+    }
+    EXPECT_EQ(AsTheRealRunWritesThem(preview.log.Lines()), real.Utf8Lines());
     // The end-of-run refresh finds the same folders gone.
     EXPECT_EQ(preview.view1.CurrentFolder(), real.view1.CurrentFolder());
     EXPECT_EQ(preview.view2.CurrentFolder(), real.view2.CurrentFolder());
@@ -210,6 +260,9 @@ TEST(PreviewDifferentialTest, SweepLogsAgreeAndThePreviewedTreeStaysAsItWas) {
   EXPECT_GE(reached.erased_forced, 8);
   EXPECT_GE(reached.folders_removed, 8);
   EXPECT_GE(reached.not_erased, 8);
+#ifndef _WIN32
+  EXPECT_GE(reached.kept_by_unseen, 3);
+#endif
 }
 
 // ---------------------------------------------------------------------------
