@@ -18,8 +18,11 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -826,6 +829,104 @@ TEST(PreviewDifferentialTest, ScriptedCallsAnswerAsTheRealServicesWould) {
         },
         seen);
   }
+}
+
+#ifndef _WIN32
+// A socket at `host`, left there when its descriptor closes; false when the
+// path is too long for a socket's address.
+bool MakeSocket(const std::string& host) {
+  sockaddr_un address{};
+  if (host.size() >= sizeof address.sun_path) return false;
+  address.sun_family = AF_UNIX;
+  host.copy(address.sun_path, host.size());
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  const bool bound =
+      bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return bound;
+}
+#endif
+
+// A folder whose only file of the view went still holds, on the host, what
+// the view leaves out: the real removal fails, and the preview's must too,
+// up the folder's parents; what the preview looked at in the folder for it
+// reaches no observer set on the preview.
+TEST(PreviewDifferentialTest, FolderHoldingWhatTheViewLeavesOutIsNotRemoved) {
+#ifdef _WIN32
+  GTEST_SKIP() << "links, FIFOs, sockets and names without a DOS form are "
+                  "made by POSIX calls";
+#else
+  Tree tree;
+  tree.folders = {"top", "top/B", "top/B/EMPTY"};
+  tree.files = {{"top/B/EMPTY/F.TXT", "bytes", 0}};
+  const struct Case {
+    const char* name;
+    // Makes the entry in the folder (its host path) on one side; false
+    // where the host cannot have it.
+    std::function<bool(const std::string&)> make;
+  } cases[] = {
+      {"nothing else: removed", [](const std::string&) { return true; }},
+      {"a link",
+       [](const std::string& folder) {
+         fs::create_symlink(folder + "/F.TXT", folder + "/link");
+         return true;
+       }},
+      {"a FIFO",
+       [](const std::string& folder) {
+         return mkfifo((folder + "/pipe").c_str(), 0644) == 0;
+       }},
+      {"a socket",
+       [](const std::string& folder) { return MakeSocket(folder + "/s"); }},
+      {"a name without a DOS form",
+       [](const std::string& folder) {
+         std::ofstream(folder + "/\xed\x95\x9c") << "x";
+         return true;
+       }},
+      {"a case collision",
+       [](const std::string& folder) {
+         std::ofstream(folder + "/g.txt") << "x";
+         std::ofstream(folder + "/G.TXT") << "y";
+         return true;
+       }},
+      {"a leftover the search would put back",
+       [](const std::string& folder) {
+         std::ofstream(folder + "/.dupereap-erasing-0123456789abcdef-h.txt")
+             << "x";
+         return true;
+       }},
+      {"a leftover of an earlier version's form",
+       [](const std::string& folder) {
+         std::ofstream(folder + "/.dupereap-0badcafe-h.txt") << "x";
+         return true;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Side real(tree, false);
+    Side preview(tree, true);
+    if (!c.make(real.drives.HostPath('c', "top/B/EMPTY")) ||
+        !c.make(preview.drives.HostPath('c', "top/B/EMPTY"))) {
+      std::cout << "not made here: " << c.name << "\n";
+      continue;
+    }
+    int told = 0;
+    preview.files->SetLeftOutObserver([&told](const LeftOutEntry&) { ++told; });
+    preview.files->SetPutBackObserver([&told](const PutBackEntry&) { ++told; });
+    const bool nothing_else = &c == &cases[0];
+    for (Side* s : {&real, &preview}) {
+      SCOPED_TRACE(s == &real ? "real" : "preview");
+      EXPECT_EQ(IOErrorCodeOf([&] { s->files->Erase("c:\\top\\B\\EMPTY\\F.TXT"); }),
+                0);
+      const int expected = nothing_else ? 0 : dos::kAccessDenied;
+      EXPECT_EQ(IOErrorCodeOf([&] { s->files->RmDir("c:\\top\\B\\EMPTY"); }),
+                expected);
+      EXPECT_EQ(IOErrorCodeOf([&] { s->files->RmDir("c:\\top\\B"); }), expected);
+      EXPECT_EQ(s->files->DirectoryExists("c:\\top\\B"), !nothing_else);
+    }
+    EXPECT_EQ(told, 0);
+  }
+#endif
 }
 
 }  // namespace
