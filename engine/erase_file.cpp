@@ -6,14 +6,17 @@ namespace dupereap {
 
 namespace {
 
-// Whether the file at `path` is still the file `seen` (gone or changed
-// otherwise). Never raises: a file that cannot be looked at is not known
-// to be unchanged.
+// Whether the file at `path` is still the file `seen`, with the bytes it
+// had (gone, replaced or rewritten otherwise). The change time is not
+// asked: the checked erasure's own refusals stamp it (a move aside and
+// back, a reset undone), which is no change of the file. Never raises: a
+// file that cannot be looked at is not known to be unchanged.
 bool StillAsSeen(FileServices& files, const std::string& path,
                  const FileIdentity& seen) noexcept {
   try {
     const std::optional<FileIdentity> now = files.Identify(path);
-    return now && *now == seen;
+    return now && now->device == seen.device && now->inode == seen.inode &&
+           now->size == seen.size && now->mtime_ns == seen.mtime_ns;
   } catch (...) {
     return false;
   }
@@ -37,6 +40,8 @@ bool ShownReadOnly(FileServices& files, const std::string& path) noexcept {
 // services tell of the two files now. The contract's codes: 2 the file is
 // not the one compared; 5 read-only, or the file kept went or changed with
 // it, or something else refused (a folder, no trash took it, the host).
+// The file erased changed only where the services said so (2): after a 5
+// its stamps may be the refusal's own.
 EraseOutcome WhyRefused(FileServices& files, int code,
                         const std::string& sweep_path,
                         const std::string& reference_path,
@@ -44,8 +49,7 @@ EraseOutcome WhyRefused(FileServices& files, int code,
   if (code == dos::kFileNotFound) return EraseOutcome::kChanged;
   if (code != dos::kAccessDenied) return EraseOutcome::kRefused;
   if (ShownReadOnly(files, sweep_path)) return EraseOutcome::kReadOnly;
-  if (!StillAsSeen(files, sweep_path, proved.sweep) ||
-      !StillAsSeen(files, reference_path, proved.reference)) {
+  if (!StillAsSeen(files, reference_path, proved.reference)) {
     return EraseOutcome::kChanged;
   }
   return EraseOutcome::kRefused;
