@@ -26,9 +26,9 @@ bool StillAsSeen(FileServices& files, const std::string& path,
 bool ShownReadOnly(FileServices& files, const std::string& path) noexcept {
   try {
     SearchRec rec;
-    const bool read_only = files.FindFirst(path, faHidden | faSysFile, rec) ==
-                               0 &&
-                           (rec.attr & faReadOnly) != 0;
+    const bool read_only =
+        files.FindFirst(path, faHidden | faSysFile, rec) == 0 &&
+        (rec.attr & faReadOnly) != 0;
     files.FindClose(rec);
     return read_only;
   } catch (...) {

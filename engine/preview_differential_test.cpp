@@ -4,11 +4,12 @@
 //
 // Two levels. Whole sweep runs over random trees, with entries the DOS view
 // leaves out: the real run's log line for line, but for the lines that tell
-// an erasure or a folder's removal, which say that they would be done. Sequences of single calls, random and a few scripted, for what a
-// sweep of a tree that nothing else changes never meets: a file changed
-// between its comparison and its erasure, a second reset, a second link of
-// a reset file, the current directory of another drive, a folder reached
-// through two drives, paths below removed folders, relative paths.
+// an erasure or a folder's removal, which say that they would be done.
+// Sequences of single calls, random and a few scripted, for what a sweep of a
+// tree that nothing else changes never meets: a file changed between its
+// comparison and its erasure, a second reset, a second link of a reset file,
+// the current directory of another drive, a folder reached through two drives,
+// paths below removed folders, relative paths.
 //
 // One concept, kept in one file in three divisions: trees and what is on
 // the disk (building a tree, snapshots of it); whole sweeps (random sweep
@@ -841,8 +842,8 @@ bool MakeSocket(const std::string& host) {
   host.copy(address.sun_path, host.size());
   const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
   if (fd < 0) return false;
-  const bool bound =
-      bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address),
+                          sizeof address) == 0;
   close(fd);
   return bound;
 }
@@ -916,12 +917,14 @@ TEST(PreviewDifferentialTest, FolderHoldingWhatTheViewLeavesOutIsNotRemoved) {
     const bool nothing_else = &c == &cases[0];
     for (Side* s : {&real, &preview}) {
       SCOPED_TRACE(s == &real ? "real" : "preview");
-      EXPECT_EQ(IOErrorCodeOf([&] { s->files->Erase("c:\\top\\B\\EMPTY\\F.TXT"); }),
-                0);
+      EXPECT_EQ(
+          IOErrorCodeOf([&] { s->files->Erase("c:\\top\\B\\EMPTY\\F.TXT"); }),
+          0);
       const int expected = nothing_else ? 0 : dos::kAccessDenied;
       EXPECT_EQ(IOErrorCodeOf([&] { s->files->RmDir("c:\\top\\B\\EMPTY"); }),
                 expected);
-      EXPECT_EQ(IOErrorCodeOf([&] { s->files->RmDir("c:\\top\\B"); }), expected);
+      EXPECT_EQ(IOErrorCodeOf([&] { s->files->RmDir("c:\\top\\B"); }),
+                expected);
       EXPECT_EQ(s->files->DirectoryExists("c:\\top\\B"), !nothing_else);
     }
     EXPECT_EQ(told, 0);

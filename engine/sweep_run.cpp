@@ -286,9 +286,10 @@ void SweepRun::RemoveDuplicate(const std::string& sweep_path,
   ++totals_.erased;
   const int64_t size = SizeOfText(size_text);
   totals_.bytes_freed += size;
-  p.log.GuardedAppend(mode_ == ErasureMode::kTrash     ? FileTrashedLine(sweep_path)
-                      : mode_ == ErasureMode::kPreview ? PreviewErasedLine(sweep_path)
-                                                       : FileErasedLine(sweep_path));
+  p.log.GuardedAppend(mode_ == ErasureMode::kTrash ? FileTrashedLine(sweep_path)
+                      : mode_ == ErasureMode::kPreview
+                          ? PreviewErasedLine(sweep_path)
+                          : FileErasedLine(sweep_path));
   if (events_ != nullptr) events_->FileErased(sweep_path, size);
   MarkUsed(sweep_path);
   if (!p.options.IsChecked(RunOption::kRemoveEmptyFolders)) return;

@@ -12,13 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/run_messages.h"
+#include "dos/dos_error.h"
 #include "dos/preview_file_services.h"
 #include "dos/testing/under_wine.h"
+#include "engine/run_messages.h"
 #include "engine/testing/recording_events.h"
 #include "engine/testing/sweep_harness.h"
 #include "text/cp932.h"
-#include "dos/dos_error.h"
 
 namespace dupereap {
 namespace {
@@ -502,15 +502,18 @@ TEST(SweepRunTest, EachModeTellsWhatItDidInItsOwnLines) {
   const std::string r = "c:\\sweep\\R";
   const std::string sub = "c:\\sweep\\SUB";
   const Case cases[] = {
-      {"erase", ErasureMode::kErase,
+      {"erase",
+       ErasureMode::kErase,
        {Same("c:\\ref\\R", r), NotErased(r), Same("c:\\ref\\A", a), Erased(a),
         Erased(sub)},
        true},
-      {"trash", ErasureMode::kTrash,
+      {"trash",
+       ErasureMode::kTrash,
        {Same("c:\\ref\\R", r), r + "をごみ箱に移動できませんでした",
         Same("c:\\ref\\A", a), a + "をごみ箱に移動しました", Erased(sub)},
        true},
-      {"preview", ErasureMode::kPreview,
+      {"preview",
+       ErasureMode::kPreview,
        {Same("c:\\ref\\R", r), NotErased(r), Same("c:\\ref\\A", a),
         a + "を削除します（プレビューのため削除していません）",
         sub + "を削除します（プレビューのため削除していません）"},
@@ -560,10 +563,10 @@ TEST(SweepRunTest, EventsFollowTheLogLineForLineInEveryMode) {
     // Stopped at the next yield after C's failure: D is never compared.
     bool stopped = false;
     h.yielder.Always([&] {
-      if (!stopped && h.log.History().back() ==
-                          (mode == ErasureMode::kTrash
-                               ? TrashFailedLine("c:\\sweep\\C")
-                               : EraseFailedLine("c:\\sweep\\C"))) {
+      if (!stopped &&
+          h.log.History().back() == (mode == ErasureMode::kTrash
+                                         ? TrashFailedLine("c:\\sweep\\C")
+                                         : EraseFailedLine("c:\\sweep\\C"))) {
         stopped = true;
         h.button.Click();
       }
@@ -584,12 +587,12 @@ TEST(SweepRunTest, EventsFollowTheLogLineForLineInEveryMode) {
     using Kind = RunEvent::Kind;
     std::vector<Kind> kinds;
     for (const RunEvent& e : m.events.Events()) kinds.push_back(e.kind);
-    EXPECT_EQ(kinds, (std::vector<Kind>{
-                         Kind::kRunStarted, Kind::kReferenceScanned,
-                         Kind::kSweepScanned, Kind::kIdenticalPair,
-                         Kind::kAttributeResetFailed, Kind::kFileErased,
-                         Kind::kIdenticalPair, Kind::kEraseFailed,
-                         Kind::kStopRequested, Kind::kRunEnded}))
+    EXPECT_EQ(kinds,
+              (std::vector<Kind>{Kind::kRunStarted, Kind::kReferenceScanned,
+                                 Kind::kSweepScanned, Kind::kIdenticalPair,
+                                 Kind::kAttributeResetFailed, Kind::kFileErased,
+                                 Kind::kIdenticalPair, Kind::kEraseFailed,
+                                 Kind::kStopRequested, Kind::kRunEnded}))
         << ::testing::PrintToString(testing::ToUtf8Lines(told));
     const std::vector<RunEvent>& e = m.events.Events();
     ASSERT_EQ(e.size(), 10u);

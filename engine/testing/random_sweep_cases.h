@@ -26,9 +26,9 @@ struct TreeFile {
 // which keeps its folder from being removed.
 struct UnseenEntry {
   enum class Kind {
-    kSymlink,     // to `target`, a file of the tree ('/' path), or nowhere
+    kSymlink,  // to `target`, a file of the tree ('/' path), or nowhere
     kFifo,
-    kNoDosName,   // a plain file whose name has no Shift-JIS form
+    kNoDosName,  // a plain file whose name has no Shift-JIS form
   };
   std::string path;
   Kind kind = Kind::kFifo;

@@ -24,11 +24,11 @@ struct RunEvent {
     kRunEnded,
   };
   Kind kind;
-  std::string path;        // the sweep path, or the folder
-  std::string reference;   // kIdenticalPair
-  int64_t number = 0;      // files listed, or a size
-  ErasureMode mode = ErasureMode::kErase;                   // kRunStarted
-  EraseFailureCause cause = EraseFailureCause::kRefused;    // kEraseFailed
+  std::string path;                        // the sweep path, or the folder
+  std::string reference;                   // kIdenticalPair
+  int64_t number = 0;                      // files listed, or a size
+  ErasureMode mode = ErasureMode::kErase;  // kRunStarted
+  EraseFailureCause cause = EraseFailureCause::kRefused;  // kEraseFailed
 };
 
 class RecordingEvents : public RunEvents {
