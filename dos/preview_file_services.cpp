@@ -26,6 +26,12 @@ constexpr uint8_t kSelective = faHidden | faSysFile | faDirectory;
 // search takes it from the disk).
 constexpr uint8_t kSettable = faReadOnly | faHidden | faSysFile | faArchive;
 
+// The preview whose look into a folder (for RmDir) is under way on this
+// thread, and how many host entries of it the view has left out so far:
+// the inner services tell them on the searching thread, inside the search.
+thread_local const PreviewFileServices* t_looking = nullptr;
+thread_local int t_unseen_entries = 0;
+
 // What SearchRec::state holds for a search of this preview: the entries
 // found, gathered at its start as the real search does, and the next one.
 struct PreviewSearch {
@@ -57,6 +63,54 @@ bool LooksShownTwice(const FileIdentity& a, const FileIdentity& b) {
 }
 
 }  // namespace
+
+PreviewFileServices::PreviewFileServices(FileServices& inner)
+    : ForwardingFileServices(inner) {
+  inner.SetPutBackLeftovers(false);
+  inner.SetLeftOutObserver([this](const LeftOutEntry& entry) {
+    if (t_looking == this) {
+      ++t_unseen_entries;
+      return;
+    }
+    std::function<void(const LeftOutEntry&)> observer;
+    {
+      const std::lock_guard<std::mutex> lock(observers_guard_);
+      observer = left_out_observer_;
+    }
+    if (observer) observer(entry);
+  });
+  inner.SetPutBackObserver([this](const PutBackEntry& entry) {
+    // A leftover the real search would put back is then a file of the
+    // folder, which keeps it from being removed.
+    if (t_looking == this) {
+      ++t_unseen_entries;
+      return;
+    }
+    std::function<void(const PutBackEntry&)> observer;
+    {
+      const std::lock_guard<std::mutex> lock(observers_guard_);
+      observer = put_back_observer_;
+    }
+    if (observer) observer(entry);
+  });
+}
+
+PreviewFileServices::~PreviewFileServices() {
+  inner().SetLeftOutObserver({});
+  inner().SetPutBackObserver({});
+}
+
+void PreviewFileServices::SetLeftOutObserver(
+    std::function<void(const LeftOutEntry&)> observer) {
+  const std::lock_guard<std::mutex> lock(observers_guard_);
+  left_out_observer_ = std::move(observer);
+}
+
+void PreviewFileServices::SetPutBackObserver(
+    std::function<void(const PutBackEntry&)> observer) {
+  const std::lock_guard<std::mutex> lock(observers_guard_);
+  put_back_observer_ = std::move(observer);
+}
 
 void PreviewFileServices::ChDir(const std::string& path) {
   const Lock lock(guard_);
@@ -447,9 +501,27 @@ void PreviewFileServices::UndoLastReset(const HostKey& id) {
 bool PreviewFileServices::EmptiedFolder(const std::string& folder_text,
                                         const HostKey& folder) {
   SearchRec rec;
-  int result = inner().FindFirst(JoinName(folder_text, "*.*"), faAnyFile, rec);
-  // A folder that cannot be listed is not taken for empty.
-  bool emptied = result == -dos::kNoMoreFiles || result == 0;
+  // The inner services tell, inside this search, what the view leaves out.
+  struct LookScope {
+    explicit LookScope(const PreviewFileServices* preview) {
+      t_looking = preview;
+      t_unseen_entries = 0;
+    }
+    LookScope(const LookScope&) = delete;
+    LookScope& operator=(const LookScope&) = delete;
+    ~LookScope() { t_looking = nullptr; }
+  };
+  int result = 0;
+  bool unseen = false;
+  {
+    const LookScope look(this);
+    result = inner().FindFirst(JoinName(folder_text, "*.*"), faAnyFile, rec);
+    unseen = t_unseen_entries > 0;
+  }
+  // A folder that cannot be listed is not taken for empty; nor one whose
+  // host listing holds what the view leaves out, which the host's removal
+  // of it would meet.
+  bool emptied = !unseen && (result == -dos::kNoMoreFiles || result == 0);
   for (; result == 0 && emptied; result = inner().FindNext(rec)) {
     if (rec.name == "." || rec.name == "..") continue;
     emptied = IsGone(folder, rec.name);

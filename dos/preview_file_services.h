@@ -13,7 +13,14 @@
 //     that a forced read-only file then passes the read-only test and a
 //     forced hidden or system file the file-exists test; RevertFileAttr puts
 //     back what the last reset of the file took away;
-//   - a folder whose entries all went counts as empty for RmDir.
+//   - a folder whose entries all went counts as empty for RmDir, unless
+//     its host listing holds more than the view shows: an entry the view
+//     leaves out (a link, FIFO, socket, device, a name without a DOS form,
+//     a case collision, a pseudo file system's mount point) or a leftover
+//     of an interrupted erasure, as the inner services' observers tell
+//     them during the preview's own look into the folder. Those looks are
+//     the preview's alone: observers set on the preview hear only of the
+//     searches made through it.
 //
 // The refusals are the real services' own (dos/file_services.h): read-only
 // by the attribute searches report, the erasure's expected and kept files
@@ -38,14 +45,13 @@
 //     folder without write permission, a read-only mount, a file system that
 //     keeps no extended attributes (where hidden or system bits cannot
 //     change);
-//   - host entries that the DOS view leaves out (links, names without a
-//     CP932 form, devices), which keep a folder from being removed;
 //   - a file left by an interrupted erasure: the real run puts it back
 //     under its own name and then compares it as any other file; the
 //     preview only tells that it would, and its log goes on without it.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -66,13 +72,21 @@ class PreviewFileServices : public ForwardingFileServices {
   // `inner` must outlive this object; nothing is ever erased, reset or
   // removed through it, and from now on its searches put back no leftover
   // of an interrupted erasure, only tell of it (dos/file_services.h).
-  explicit PreviewFileServices(FileServices& inner)
-      : ForwardingFileServices(inner) {
-    inner.SetPutBackLeftovers(false);
-  }
+  // Its left-out and put-back observers are the preview's from now on,
+  // until it goes.
+  explicit PreviewFileServices(FileServices& inner);
+  ~PreviewFileServices() override;
+  PreviewFileServices(const PreviewFileServices&) = delete;
+  PreviewFileServices& operator=(const PreviewFileServices&) = delete;
 
   // A preview puts nothing back, whatever it is asked.
   void SetPutBackLeftovers(bool) override {}
+  // Observers of the searches made through the preview (never of its own
+  // looks into a folder it is asked to remove).
+  void SetLeftOutObserver(
+      std::function<void(const LeftOutEntry&)> observer) override;
+  void SetPutBackObserver(
+      std::function<void(const PutBackEntry&)> observer) override;
 
   void ChDir(const std::string& path) override;
 
@@ -152,7 +166,8 @@ class PreviewFileServices : public ForwardingFileServices {
   void RecordGone(const Found& found);
   // What the last reset of `id` took away comes back, and can no more.
   void UndoLastReset(const HostKey& id);
-  // Whether every entry of the folder at `folder_text` has gone.
+  // Whether every entry of the folder at `folder_text` has gone, and its
+  // host listing holds nothing the view leaves out.
   bool EmptiedFolder(const std::string& folder_text, const HostKey& folder);
   bool IsCurrentDirectoryOfAnyDrive(const HostKey& folder) const;
   bool IsRootOfAnyDrive(const HostKey& folder) const;
@@ -174,6 +189,12 @@ class PreviewFileServices : public ForwardingFileServices {
     int64_t ctime_ns = 0;
   };
   std::map<HostKey, Undo> undo_;
+
+  // The observers set on the preview; their own lock, since the inner
+  // services call them inside searches that other threads may make.
+  std::mutex observers_guard_;
+  std::function<void(const LeftOutEntry&)> left_out_observer_;
+  std::function<void(const PutBackEntry&)> put_back_observer_;
 };
 
 }  // namespace dupereap

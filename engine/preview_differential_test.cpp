@@ -2,12 +2,14 @@
 // on its own copy of one tree: the preview must answer what the real
 // services answer after the same calls, and its copy must stay as it was.
 //
-// Two levels. Whole sweep runs over random trees: the same log line for
-// line. Sequences of single calls, random and a few scripted, for what a
-// sweep of a tree that nothing else changes never meets: a file changed
-// between its comparison and its erasure, a second reset, a second link of
-// a reset file, the current directory of another drive, a folder reached
-// through two drives, paths below removed folders, relative paths.
+// Two levels. Whole sweep runs over random trees, with entries the DOS view
+// leaves out: the real run's log line for line, but for the lines that tell
+// an erasure or a folder's removal, which say that they would be done.
+// Sequences of single calls, random and a few scripted, for what a sweep of a
+// tree that nothing else changes never meets: a file changed between its
+// comparison and its erasure, a second reset, a second link of a reset file,
+// the current directory of another drive, a folder reached through two drives,
+// paths below removed folders, relative paths.
 //
 // One concept, kept in one file in three divisions: trees and what is on
 // the disk (building a tree, snapshots of it); whole sweeps (random sweep
@@ -17,8 +19,11 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -159,6 +164,8 @@ struct Reached {
   int erased_forced = 0;  // read-only, hidden or system files
   int folders_removed = 0;
   int not_erased = 0;
+  // Folders that an entry left out of the view kept: all their files went.
+  int kept_by_unseen = 0;
 };
 
 void Count(const std::vector<std::string>& lines, const SweepCase& c,
@@ -180,6 +187,45 @@ void Count(const std::vector<std::string>& lines, const SweepCase& c,
       ++(forced ? reached.erased_forced : reached.erased_plain);
     }
   }
+  if (!c.remove_empty_folders) return;
+  std::set<std::string> folders_holding_unseen;
+  for (const UnseenEntry& u : c.tree.unseen) {
+    folders_holding_unseen.insert(u.path.substr(0, u.path.rfind('/')));
+  }
+  for (const std::string& folder : folders_holding_unseen) {
+    bool all_gone = true;
+    int files = 0;
+    for (const TreeFile& f : c.tree.files) {
+      if (!f.path.starts_with(folder + "/")) continue;
+      ++files;
+      const std::string erasure = UpperCase(FileErasedLine(DosPath(f.path)));
+      all_gone = all_gone && std::any_of(lines.begin(), lines.end(),
+                                         [&](const std::string& line) {
+                                           return UpperCase(line) == erasure;
+                                         });
+    }
+    if (files > 0 && all_gone) ++reached.kept_by_unseen;
+  }
+}
+
+// The real run's line a preview's line stands for: one that tells an
+// erasure or a folder's removal that would be done tells it done.
+std::string AsTheRealRunWritesIt(const std::string& preview_line) {
+  const std::string would = PreviewErasedLine("");
+  if (!preview_line.ends_with(would)) return preview_line;
+  const std::string path =
+      preview_line.substr(0, preview_line.size() - would.size());
+  // The two lines of a file and of a folder are one text either way.
+  return FileErasedLine(path);
+}
+
+std::vector<std::string> AsTheRealRunWritesThem(
+    const std::vector<std::string>& preview_lines) {
+  std::vector<std::string> real;
+  for (const std::string& line : preview_lines) {
+    real.push_back(AsTheRealRunWritesIt(line));
+  }
+  return testing::ToUtf8Lines(real);
 }
 
 TEST(PreviewDifferentialTest, SweepLogsAgreeAndThePreviewedTreeStaysAsItWas) {
@@ -187,19 +233,27 @@ TEST(PreviewDifferentialTest, SweepLogsAgreeAndThePreviewedTreeStaysAsItWas) {
   Reached reached;
   for (uint32_t seed = 1; seed <= 50; ++seed) {
     std::mt19937 random(seed);
-    const SweepCase c = RandomSweepCase(random);
+    SweepCase c = RandomSweepCase(random);
+    AddUnseenEntries(random, c);
     SCOPED_TRACE("tree " + std::to_string(seed) + ": " + Describe(c));
     // Each harness has its own temporary drive c:, so the DOS paths agree.
     SweepHarness real("c");
     SweepHarness preview("c", {}, MakePreview);
     Prepare(real, c);
     Prepare(preview, c);
+    preview.run.SetErasureMode(ErasureMode::kPreview);
     const DiskSnapshot before = SnapshotOf(preview.drives.HostPath('c'));
 
     real.button.Click();
     preview.button.Click();
 
-    EXPECT_EQ(preview.Utf8Lines(), real.Utf8Lines());
+    // No line of the preview's but those it marks tells what the real run
+    // does: the marked ones are the real run's once read back.
+    for (const std::string& line : preview.log.History()) {
+      EXPECT_FALSE(line.ends_with(FileErasedLine("")))
+          << "a preview's line tells of a change done";
+    }
+    EXPECT_EQ(AsTheRealRunWritesThem(preview.log.Lines()), real.Utf8Lines());
     // The end-of-run refresh finds the same folders gone.
     EXPECT_EQ(preview.view1.CurrentFolder(), real.view1.CurrentFolder());
     EXPECT_EQ(preview.view2.CurrentFolder(), real.view2.CurrentFolder());
@@ -210,6 +264,9 @@ TEST(PreviewDifferentialTest, SweepLogsAgreeAndThePreviewedTreeStaysAsItWas) {
   EXPECT_GE(reached.erased_forced, 8);
   EXPECT_GE(reached.folders_removed, 8);
   EXPECT_GE(reached.not_erased, 8);
+#ifndef _WIN32
+  EXPECT_GE(reached.kept_by_unseen, 3);
+#endif
 }
 
 // ---------------------------------------------------------------------------
@@ -773,6 +830,106 @@ TEST(PreviewDifferentialTest, ScriptedCallsAnswerAsTheRealServicesWould) {
         },
         seen);
   }
+}
+
+#ifndef _WIN32
+// A socket at `host`, left there when its descriptor closes; false when the
+// path is too long for a socket's address.
+bool MakeSocket(const std::string& host) {
+  sockaddr_un address{};
+  if (host.size() >= sizeof address.sun_path) return false;
+  address.sun_family = AF_UNIX;
+  host.copy(address.sun_path, host.size());
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address),
+                          sizeof address) == 0;
+  close(fd);
+  return bound;
+}
+#endif
+
+// A folder whose only file of the view went still holds, on the host, what
+// the view leaves out: the real removal fails, and the preview's must too,
+// up the folder's parents; what the preview looked at in the folder for it
+// reaches no observer set on the preview.
+TEST(PreviewDifferentialTest, FolderHoldingWhatTheViewLeavesOutIsNotRemoved) {
+#ifdef _WIN32
+  GTEST_SKIP() << "links, FIFOs, sockets and names without a DOS form are "
+                  "made by POSIX calls";
+#else
+  Tree tree;
+  tree.folders = {"top", "top/B", "top/B/EMPTY"};
+  tree.files = {{"top/B/EMPTY/F.TXT", "bytes", 0}};
+  const struct Case {
+    const char* name;
+    // Makes the entry in the folder (its host path) on one side; false
+    // where the host cannot have it.
+    std::function<bool(const std::string&)> make;
+  } cases[] = {
+      {"nothing else: removed", [](const std::string&) { return true; }},
+      {"a link",
+       [](const std::string& folder) {
+         fs::create_symlink(folder + "/F.TXT", folder + "/link");
+         return true;
+       }},
+      {"a FIFO",
+       [](const std::string& folder) {
+         return mkfifo((folder + "/pipe").c_str(), 0644) == 0;
+       }},
+      {"a socket",
+       [](const std::string& folder) { return MakeSocket(folder + "/s"); }},
+      {"a name without a DOS form",
+       [](const std::string& folder) {
+         std::ofstream(folder + "/\xed\x95\x9c") << "x";
+         return true;
+       }},
+      {"a case collision",
+       [](const std::string& folder) {
+         std::ofstream(folder + "/g.txt") << "x";
+         std::ofstream(folder + "/G.TXT") << "y";
+         return true;
+       }},
+      {"a leftover the search would put back",
+       [](const std::string& folder) {
+         std::ofstream(folder + "/.dupereap-erasing-0123456789abcdef-h.txt")
+             << "x";
+         return true;
+       }},
+      {"a leftover of an earlier version's form",
+       [](const std::string& folder) {
+         std::ofstream(folder + "/.dupereap-0badcafe-h.txt") << "x";
+         return true;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Side real(tree, false);
+    Side preview(tree, true);
+    if (!c.make(real.drives.HostPath('c', "top/B/EMPTY")) ||
+        !c.make(preview.drives.HostPath('c', "top/B/EMPTY"))) {
+      std::cout << "not made here: " << c.name << "\n";
+      continue;
+    }
+    int told = 0;
+    preview.files->SetLeftOutObserver([&told](const LeftOutEntry&) { ++told; });
+    preview.files->SetPutBackObserver([&told](const PutBackEntry&) { ++told; });
+    const bool nothing_else = &c == &cases[0];
+    for (Side* s : {&real, &preview}) {
+      SCOPED_TRACE(s == &real ? "real" : "preview");
+      EXPECT_EQ(
+          IOErrorCodeOf([&] { s->files->Erase("c:\\top\\B\\EMPTY\\F.TXT"); }),
+          0);
+      const int expected = nothing_else ? 0 : dos::kAccessDenied;
+      EXPECT_EQ(IOErrorCodeOf([&] { s->files->RmDir("c:\\top\\B\\EMPTY"); }),
+                expected);
+      EXPECT_EQ(IOErrorCodeOf([&] { s->files->RmDir("c:\\top\\B"); }),
+                expected);
+      EXPECT_EQ(s->files->DirectoryExists("c:\\top\\B"), !nothing_else);
+    }
+    EXPECT_EQ(told, 0);
+  }
+#endif
 }
 
 }  // namespace

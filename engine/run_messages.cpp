@@ -44,6 +44,20 @@ std::string FolderRemovedLine(const std::string& folder) {
 std::string EraseFailedLine(const std::string& sweep_path) {
   return FillIn(Tr("%1を削除できませんでした"), {sweep_path});
 }
+std::string FileTrashedLine(const std::string& sweep_path) {
+  return FillIn(Tr("%1をごみ箱に移動しました"), {sweep_path});
+}
+std::string TrashFailedLine(const std::string& sweep_path) {
+  return FillIn(Tr("%1をごみ箱に移動できませんでした"), {sweep_path});
+}
+std::string PreviewErasedLine(const std::string& sweep_path) {
+  return FillIn(Tr("%1を削除します（プレビューのため削除していません）"),
+                {sweep_path});
+}
+std::string PreviewFolderRemovedLine(const std::string& folder) {
+  return FillIn(Tr("%1を削除します（プレビューのため削除していません）"),
+                {folder});
+}
 std::string RunEndsLine() { return Tr("終了しました"); }
 std::string StopRequestedLine() { return Tr("処理を中止します"); }
 

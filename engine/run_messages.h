@@ -33,6 +33,16 @@ std::string FileErasedLine(const std::string& sweep_path);
 std::string FolderRemovedLine(const std::string& folder);
 // 10 sweep path "を削除できませんでした".
 std::string EraseFailedLine(const std::string& sweep_path);
+// In a trash run (the checked erasure hands the file to a wastebasket), in
+// place of 8 and 10: sweep path "をごみ箱に移動しました" and sweep path
+// "をごみ箱に移動できませんでした".
+std::string FileTrashedLine(const std::string& sweep_path);
+std::string TrashFailedLine(const std::string& sweep_path);
+// In a preview, which changes nothing, in place of 8 and 9: the path
+// "を削除します（プレビューのため削除していません）". A failure keeps line 10,
+// as the real run would write it.
+std::string PreviewErasedLine(const std::string& sweep_path);
+std::string PreviewFolderRemovedLine(const std::string& folder);
 // 11 "終了しました".
 std::string RunEndsLine();
 // 12 "処理を中止します".

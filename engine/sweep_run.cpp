@@ -83,10 +83,12 @@ void SweepRun::Run() {
 
   p.reference.Reset();
   p.log.PlainAppend(RunStartsLine());
+  if (events_ != nullptr) events_->RunStarted(mode_);
   p.log.PlainAppend(ReferenceScanLine());
   ListFiles(p.files, p.yielder, p.reference_view.CurrentFolder(), p.reference,
             p.options.IsChecked(RunOption::kReferenceSubfolders));
   p.log.PlainAppend(ReferenceCountLine(p.reference.RowCount() - 1));
+  if (events_ != nullptr) events_->ReferenceScanned(p.reference.RowCount() - 1);
 
   p.sweep.Reset();
   p.log.PlainAppend(SweepScanLine());
@@ -94,6 +96,7 @@ void SweepRun::Run() {
             p.options.IsChecked(RunOption::kSweepSubfolders));
   totals_.scans_done = true;
   p.log.PlainAppend(SweepCountLine(p.sweep.RowCount() - 1));
+  if (events_ != nullptr) events_->SweepScanned(p.sweep.RowCount() - 1);
 
   p.gauge.SetMaxValue(p.sweep.RowCount() - 1);
   search_->Learn(p.reference);
@@ -122,6 +125,7 @@ void SweepRun::Run() {
   p.sweep_view.Refresh();
   p.gauge.SetProgress(p.gauge.MaxValue());
   p.log.PlainAppend(RunEndsLine());
+  if (events_ != nullptr) events_->RunEnded();
   p.button.SetClickHandler(ClickHandler::kStart);
   p.button.SetCaption(StartCaption());
 }
@@ -129,6 +133,7 @@ void SweepRun::Run() {
 void SweepRun::RequestStop() {
   stop_flag_ = 1;
   ports_.log.PlainAppend(StopRequestedLine());
+  if (events_ != nullptr) events_->StopRequested();
   ports_.button.SetClickHandler(ClickHandler::kStart);
 }
 
@@ -209,6 +214,10 @@ void SweepRun::SweepRow(int64_t j) {
     }
 
     p.log.GuardedAppend(IdenticalPairLine(ref_path, sweep_path));
+    if (events_ != nullptr) {
+      events_->IdenticalPair(ref_path, sweep_path,
+                             SizeOfText(p.sweep.Cell(kSize, j)));
+    }
     // What has been logged reaches the reader before the disk changes: a
     // log that can no longer tell what is done stops the run first.
     if (!p.log.Deliver()) {
@@ -218,17 +227,19 @@ void SweepRun::SweepRow(int64_t j) {
     // From here the sweep file may change (its attributes, its erasure):
     // what the workers saw of it no longer holds.
     Touch(proved->sweep);
-    if (p.options.IsChecked(RunOption::kForce) &&
-        p.files.SetFileAttr(sweep_path, faArchive) != 0) {
+    const bool forced = p.options.IsChecked(RunOption::kForce);
+    if (forced && p.files.SetFileAttr(sweep_path, faArchive) != 0) {
       p.log.GuardedAppend(AttributeErrorLine(sweep_path));
+      if (events_ != nullptr) events_->AttributeResetFailed(sweep_path);
     }
-    if (EraseFile(p.files, sweep_path, ref_path, *proved)) {
+    const EraseOutcome outcome =
+        EraseFile(p.files, sweep_path, ref_path, *proved);
+    if (outcome == EraseOutcome::kErased) {
       RemoveDuplicate(sweep_path, p.sweep.Cell(kSize, j));
       return;  // no further candidate for this row
     }
     // A further identical reference file leads to a further attempt.
-    ++totals_.erase_failures;
-    p.log.GuardedAppend(EraseFailedLine(sweep_path));
+    CountFailure(sweep_path, CauseOf(outcome, forced));
   }
 }
 
@@ -247,12 +258,39 @@ void SweepRun::Touch(const FileIdentity& file) {
   if (verdicts_ != nullptr) touched_.emplace(file.device, file.inode);
 }
 
+void SweepRun::CountFailure(const std::string& sweep_path,
+                            EraseFailureCause cause) {
+  ++totals_.erase_failures;
+  switch (cause) {
+    case EraseFailureCause::kNeedsForce:
+      ++totals_.failures_needing_force;
+      break;
+    case EraseFailureCause::kRefused:
+      ++totals_.failures_refused;
+      break;
+    case EraseFailureCause::kChanged:
+      ++totals_.failures_changed;
+      break;
+  }
+  // A preview's failure is the one the real run would meet: its line is
+  // the real run's.
+  ports_.log.GuardedAppend(mode_ == ErasureMode::kTrash
+                               ? TrashFailedLine(sweep_path)
+                               : EraseFailedLine(sweep_path));
+  if (events_ != nullptr) events_->EraseFailed(sweep_path, cause);
+}
+
 void SweepRun::RemoveDuplicate(const std::string& sweep_path,
                                const std::string& size_text) {
   SweepPorts& p = ports_;
   ++totals_.erased;
-  totals_.bytes_freed += SizeOfText(size_text);
-  p.log.GuardedAppend(FileErasedLine(sweep_path));
+  const int64_t size = SizeOfText(size_text);
+  totals_.bytes_freed += size;
+  p.log.GuardedAppend(mode_ == ErasureMode::kTrash ? FileTrashedLine(sweep_path)
+                      : mode_ == ErasureMode::kPreview
+                          ? PreviewErasedLine(sweep_path)
+                          : FileErasedLine(sweep_path));
+  if (events_ != nullptr) events_->FileErased(sweep_path, size);
   MarkUsed(sweep_path);
   if (!p.options.IsChecked(RunOption::kRemoveEmptyFolders)) return;
   std::vector<std::string> removed;
@@ -268,8 +306,13 @@ void SweepRun::RemoveDuplicate(const std::string& sweep_path,
   }
   totals_.folders_removed += static_cast<int64_t>(removed.size());
   if (count > 0) {
+    // A trash run removes the folders as any run does: only a preview's
+    // lines differ.
     for (const std::string& folder : removed) {
-      p.log.GuardedAppend(FolderRemovedLine(folder));
+      p.log.GuardedAppend(mode_ == ErasureMode::kPreview
+                              ? PreviewFolderRemovedLine(folder)
+                              : FolderRemovedLine(folder));
+      if (events_ != nullptr) events_->FolderRemoved(folder);
     }
   }
 }

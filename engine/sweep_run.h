@@ -89,6 +89,8 @@ class SweepRun {
   void Touch(const FileIdentity& file);
   void RemoveDuplicate(const std::string& sweep_path,
                        const std::string& size_text);
+  // Counts a failed erase by its cause and tells it (log line, event).
+  void CountFailure(const std::string& sweep_path, EraseFailureCause cause);
   void MarkUsed(const std::string& erased_path);
 
   SweepPorts ports_;

@@ -8,6 +8,10 @@
 
 #include "text/sjis_text.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace dupereap::testing::random_sweeps {
 
 namespace fs = std::filesystem;
@@ -20,6 +24,35 @@ std::string DosPath(const std::string& relative) {
   return path;
 }
 
+namespace {
+
+void MakeUnseen(TempDrives& drives, const UnseenEntry& u) {
+#ifdef _WIN32
+  (void)drives;
+  throw std::runtime_error("no entry left out of the view is made here: " +
+                           u.path);
+#else
+  const std::string host = drives.HostPath('c', u.path);
+  switch (u.kind) {
+    case UnseenEntry::Kind::kSymlink:
+      fs::create_symlink(u.target.empty() ? drives.HostPath('c', "nowhere")
+                                          : drives.HostPath('c', u.target),
+                         host);
+      return;
+    case UnseenEntry::Kind::kFifo:
+      if (mkfifo(host.c_str(), 0644) != 0) {
+        throw std::runtime_error("cannot make the FIFO " + u.path);
+      }
+      return;
+    case UnseenEntry::Kind::kNoDosName:
+      drives.WriteFile('c', u.path, u.bytes);
+      return;
+  }
+#endif
+}
+
+}  // namespace
+
 void Build(TempDrives& drives, const Tree& tree) {
   for (const std::string& folder : tree.folders) drives.MakeFolder('c', folder);
   for (const TreeFile& f : tree.files) {
@@ -30,6 +63,7 @@ void Build(TempDrives& drives, const Tree& tree) {
                            drives.HostPath('c', f.path));
     }
   }
+  for (const UnseenEntry& u : tree.unseen) MakeUnseen(drives, u);
   const std::unique_ptr<FileServices> setter = drives.MakeServices();
   for (const TreeFile& f : tree.files) {
     if (f.attr != 0 && f.link_of < 0) {
@@ -144,6 +178,49 @@ SweepCase RandomSweepCase(std::mt19937& random) {
   return c;
 }
 
+void AddUnseenEntries(std::mt19937& random, SweepCase& c) {
+#ifdef _WIN32
+  (void)random;
+  (void)c;
+#else
+  Tree& tree = c.tree;
+  // The folders an erasure may empty first, where an entry the run cannot
+  // see decides whether the folder goes.
+  std::vector<std::string> lone;
+  for (const std::string& folder : tree.folders) {
+    if (folder.find("/Lone") != std::string::npos) lone.push_back(folder);
+  }
+  // Hangul has no Shift-JIS form; "link" and "pipe" are free DOS names,
+  // but the entries are not files of the view.
+  const std::vector<std::string> names = {"link", "pipe", "\xed\x95\x9c.txt"};
+  const int count = std::uniform_int_distribution<int>(0, 3)(random);
+  for (int i = 0; i < count; ++i) {
+    const std::string folder = !lone.empty() && Chance(random, 0.6)
+                                   ? Pick(random, lone)
+                                   : Pick(random, tree.folders);
+    UnseenEntry u;
+    u.kind = static_cast<UnseenEntry::Kind>(
+        std::uniform_int_distribution<int>(0, 2)(random));
+    u.path = folder + "/" + names[static_cast<int>(u.kind)];
+    if (NameTaken(tree, folder, names[static_cast<int>(u.kind)]) ||
+        std::any_of(tree.unseen.begin(), tree.unseen.end(),
+                    [&](const UnseenEntry& e) { return e.path == u.path; })) {
+      continue;
+    }
+    if (!tree.files.empty()) {
+      const TreeFile& some = Pick(random, tree.files);
+      // A link to a duplicate, or a duplicate's bytes under a name the
+      // view leaves out: neither is ever compared.
+      if (u.kind == UnseenEntry::Kind::kSymlink && Chance(random, 0.8)) {
+        u.target = some.path;
+      }
+      u.bytes = some.bytes;
+    }
+    tree.unseen.push_back(u);
+  }
+#endif
+}
+
 std::string Describe(const SweepCase& c) {
   std::ostringstream out;
   out << "reference " << c.sides.reference << ", sweep " << c.sides.sweep
@@ -153,6 +230,13 @@ std::string Describe(const SweepCase& c) {
       << (c.sweep_subfolders ? "" : ", --no-sweep-subfolders") << "\n";
   for (const std::string& folder : c.tree.folders)
     out << "  " << folder << "/\n";
+  for (const UnseenEntry& u : c.tree.unseen) {
+    out << "  " << u.path << " (left out of the view: "
+        << (u.kind == UnseenEntry::Kind::kSymlink ? "link to " + u.target
+            : u.kind == UnseenEntry::Kind::kFifo  ? std::string("FIFO")
+                                                  : std::string("no DOS name"))
+        << ")\n";
+  }
   for (const TreeFile& f : c.tree.files) {
     out << "  " << f.path << " (" << f.bytes.size() << " bytes \""
         << f.bytes.substr(0, 8) << "\", attr 0x" << std::hex << f.attr

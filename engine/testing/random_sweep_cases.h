@@ -22,9 +22,24 @@ struct TreeFile {
   int link_of = -1;  // index of the file linked to
 };
 
+// A host entry the DOS view leaves out, which the run never lists but
+// which keeps its folder from being removed.
+struct UnseenEntry {
+  enum class Kind {
+    kSymlink,  // to `target`, a file of the tree ('/' path), or nowhere
+    kFifo,
+    kNoDosName,  // a plain file whose name has no Shift-JIS form
+  };
+  std::string path;
+  Kind kind = Kind::kFifo;
+  std::string target;  // kSymlink: the file it leads to ("" dangles)
+  std::string bytes;   // kNoDosName: its bytes
+};
+
 struct Tree {
   std::vector<std::string> folders;  // made even where they hold nothing
   std::vector<TreeFile> files;
+  std::vector<UnseenEntry> unseen;  // made last
 };
 
 // The DOS path on drive c: of a path below its root.
@@ -68,6 +83,13 @@ bool NameTaken(const Tree& tree, const std::string& folder,
 // out apart, the reference inside the sweep, the sweep inside the
 // reference, or both sides on one folder.
 SweepCase RandomSweepCase(std::mt19937& random);
+
+// Adds to the case's tree, where the host has them (not on Windows), a few
+// entries the DOS view leaves out: links, FIFOs and names without a DOS
+// form, often in the folders an erasure empties. Drawn after
+// RandomSweepCase, so that the trees of callers that add none stay as
+// they were.
+void AddUnseenEntries(std::mt19937& random, SweepCase& c);
 
 // The case, for a failure message.
 std::string Describe(const SweepCase& c);
