@@ -225,7 +225,7 @@ std::string UsageText() {
          "  --version                  show the version and exit\n"
          "\n"
          "Short options combine (-nq, -j4 or -j 4); a long one may be cut to\n"
-         "any part that names it alone (--dry); \"--\" ends the options.\n"
+         "any start that names it alone; \"--\" ends the options.\n"
          "\n"
          "Ctrl-C, SIGTERM and SIGHUP (on Windows also closing the console,\n"
          "logging off, shutting down) stop the run before its next erasure.\n"

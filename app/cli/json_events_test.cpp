@@ -55,7 +55,8 @@ class JsonEventsTest : public ::testing::Test {
   }
   fs::path Write(const std::string& relative, const std::string& bytes) {
     const fs::path p =
-        root_ / fs::path(std::u8string(relative.begin(), relative.end()));
+        (root_ / fs::path(std::u8string(relative.begin(), relative.end())))
+            .make_preferred();
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
     return p;
