@@ -94,8 +94,8 @@ std::optional<CliArguments> ParseCliArguments(
   optind = 0;  // a full restart of the scan, on glibc and MinGW alike
   for (;;) {
     const int last_index = optind == 0 ? 1 : optind;
-    const int c = getopt_long(argc, argv.data(), kShortOptions, kLongOptions,
-                              nullptr);
+    const int c =
+        getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
     if (c == -1) break;
     // The argument getopt has just read (or is reading, inside "-nq"):
     // the one before optind once it has moved on.
@@ -152,8 +152,7 @@ std::optional<CliArguments> ParseCliArguments(
       default: {  // '?'
         // optopt names a long option that was found but given a value it
         // takes none of ("--force=1"): glibc says '?' for it, MinGW ':'.
-        const bool value_refused = long_form && optopt != 0 &&
-                                   optopt != 'j' &&
+        const bool value_refused = long_form && optopt != 0 && optopt != 'j' &&
                                    current.find('=') != std::string::npos;
         if (value_refused) {
           error = "option " + TypedLongName(current) + " takes no value";
@@ -165,8 +164,7 @@ std::optional<CliArguments> ParseCliArguments(
         } else if (long_form) {
           error = LongOptionError(current);
         } else {
-          error = std::string("unknown option: -") +
-                  static_cast<char>(optopt);
+          error = std::string("unknown option: -") + static_cast<char>(optopt);
         }
         return std::nullopt;
       }
@@ -207,11 +205,13 @@ std::string UsageText() {
          "                             empty, climbing towards the drive root\n"
          "  -n, --dry-run              print the log the run would print, and\n"
          "                             change nothing on the disk\n"
-         "  --trash                    move each duplicate to the trash of its\n"
+         "  --trash                    move each duplicate to the trash of "
+         "its\n"
          "                             own file system instead of erasing it;\n"
          "                             one no trash can take is not erased\n"
          "  --json                     print the run's steps as JSON Lines\n"
-         "                             (one object a line) instead of the log;\n"
+         "                             (one object a line) instead of the "
+         "log;\n"
          "                             the man page tells their fields\n"
          "  -j, --jobs=N               work out the comparisons on N threads\n"
          "                             ahead of the run (default 1: none);\n"

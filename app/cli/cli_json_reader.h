@@ -78,10 +78,14 @@ class JsonReader {
     for (int i = 0; i < 4; ++i) {
       const char h = s_[at_++];
       c <<= 4;
-      if (h >= '0' && h <= '9') c |= h - '0';
-      else if (h >= 'a' && h <= 'f') c |= h - 'a' + 10;
-      else if (h >= 'A' && h <= 'F') c |= h - 'A' + 10;
-      else return false;
+      if (h >= '0' && h <= '9')
+        c |= h - '0';
+      else if (h >= 'a' && h <= 'f')
+        c |= h - 'a' + 10;
+      else if (h >= 'A' && h <= 'F')
+        c |= h - 'A' + 10;
+      else
+        return false;
     }
     return true;
   }
@@ -99,14 +103,30 @@ class JsonReader {
       if (at_ >= s_.size()) return false;
       const char e = s_[at_++];
       switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case '/':
+          out += '/';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
         case 'u': {
           uint32_t c1 = 0;
           if (!Hex4(c1)) return false;

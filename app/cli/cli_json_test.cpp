@@ -88,8 +88,7 @@ TEST_F(CliTest, JsonTellsLeftOutEntriesAndTheEndTotals) {
     if (v["event"].text != "left-out") continue;
     const std::string path = HostPathOf(v, "host_path");
     // A string wherever the name is UTF-8, bytes only where it is not.
-    EXPECT_EQ(v.Has("host_path_bytes"), path == sweep_host + "caf\xE9")
-        << path;
+    EXPECT_EQ(v.Has("host_path_bytes"), path == sweep_host + "caf\xE9") << path;
     EXPECT_TRUE(told.emplace(path, v["cause"].text).second) << path;
   }
   EXPECT_EQ(told, left_out);
@@ -111,6 +110,26 @@ TEST_F(CliTest, JsonTellsLeftOutEntriesAndTheEndTotals) {
   // Standard error as without --json.
   EXPECT_EQ(Lines(o.err).front(),
             "dupereap-cli: listed 1 reference file and 2 sweep files");
+}
+
+// Needs the run's steps from the engine (RunEvents): the first object, at
+// the run's start, already finds the output gone, so nothing is erased, as
+// with the log.
+TEST_F(CliTest, JsonOutputLostStopsTheRunBeforeAnyErasure) {
+  std::vector<fs::path> duplicates;
+  for (int i = 0; i < 20; ++i) {
+    Write("ref/F" + std::to_string(i), "same " + std::to_string(i));
+    duplicates.push_back(
+        Write("sweep/F" + std::to_string(i), "same " + std::to_string(i)));
+  }
+  StdoutSetup setup;
+  setup.reader_gone = true;
+  const Outcome o =
+      RunCli({"--json", Dir("ref").string(), Dir("sweep").string()}, {}, setup);
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_NE(o.err.find("standard output cannot be written"), std::string::npos)
+      << o.err;
+  for (const fs::path& p : duplicates) EXPECT_TRUE(fs::exists(p)) << p;
 }
 
 // The log line each object of the run's steps stands for.
@@ -148,17 +167,18 @@ void MakeTree(const fs::path& base, unsigned seed,
   const auto pick = [&rng](size_t n) { return static_cast<size_t>(rng() % n); };
   for (int i = 0; i < 14; ++i) {
     const std::string side = pick(3) == 0 ? "ref/" : "sweep/";
-    const std::string relative =
-        side + kFolders[pick(std::size(kFolders))] + kNames[pick(std::size(kNames))];
-    const fs::path p = base / fs::path(std::u8string(
-                                  relative.begin(), relative.end()));
+    const std::string relative = side + kFolders[pick(std::size(kFolders))] +
+                                 kNames[pick(std::size(kNames))];
+    const fs::path p =
+        base / fs::path(std::u8string(relative.begin(), relative.end()));
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << kContents[pick(std::size(kContents))];
     if (side == "sweep/" && pick(5) == 0) read_only.push_back(p);
   }
   for (const fs::path& p : read_only) {
-    fs::permissions(p, fs::perms::owner_write | fs::perms::group_write |
-                           fs::perms::others_write,
+    fs::permissions(p,
+                    fs::perms::owner_write | fs::perms::group_write |
+                        fs::perms::others_write,
                     fs::perm_options::remove);
   }
   fs::create_directories(base / "ref");
@@ -209,8 +229,8 @@ TEST_F(CliTest, JsonTellsEachStepOfTheLogOnRandomTrees) {
       if (e == "identical") {
         // Both host paths name files that were there; the reference stays.
         const std::string ref_host = HostPathOf(v, "reference_host_path");
-        EXPECT_TRUE(fs::exists(fs::path(
-            std::u8string(ref_host.begin(), ref_host.end()))))
+        EXPECT_TRUE(fs::exists(
+            fs::path(std::u8string(ref_host.begin(), ref_host.end()))))
             << ref_host;
         EXPECT_FALSE(HostPathOf(v, "sweep_host_path").empty());
         EXPECT_GE(v["size"].number, 0);
@@ -230,8 +250,8 @@ TEST_F(CliTest, JsonTellsEachStepOfTheLogOnRandomTrees) {
                     cause == "changed")
             << cause;
         const std::string host = HostPathOf(v, "host_path");
-        EXPECT_TRUE(fs::exists(fs::path(
-            std::u8string(host.begin(), host.end()))))
+        EXPECT_TRUE(
+            fs::exists(fs::path(std::u8string(host.begin(), host.end()))))
             << host;
       }
     }

@@ -41,9 +41,10 @@ bool MakeHidden(const fs::path& path, std::string&) {
 }
 
 bool MakeReadOnly(const fs::path& path, std::string&) {
-  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write |
-                            fs::perms::others_write,
-                  fs::perm_options::remove);
+  fs::permissions(
+      path,
+      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+      fs::perm_options::remove);
   return true;
 }
 
@@ -57,10 +58,10 @@ bool MakeFolderReadOnly(const fs::path& path, std::string& skip) {
     skip = "root may unlink in a read-only folder";
     return false;
   }
-  fs::permissions(path.parent_path(),
-                  fs::perms::owner_write | fs::perms::group_write |
-                      fs::perms::others_write,
-                  fs::perm_options::remove);
+  fs::permissions(
+      path.parent_path(),
+      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+      fs::perm_options::remove);
   return true;
 #endif
 }
@@ -74,8 +75,8 @@ const LeftCase kCases[] = {
 };
 
 // Runs the case's sweep tree; false when it cannot be made here.
-bool RunCase(CliTest& test, const fs::path& root, const LeftCase& c,
-             Outcome& o, std::string& skip) {
+bool RunCase(CliTest& test, const fs::path& root, const LeftCase& c, Outcome& o,
+             std::string& skip) {
   (void)test;
   fs::create_directories(root / "ref");
   fs::create_directories(root / "sweep/in");
@@ -118,8 +119,8 @@ TEST_F(CliTest, DuplicatesLeftMakeExitStatusThree) {
     std::ofstream(root / "sweep/A.TXT", std::ios::binary) << "same";
     std::string skip;
     ASSERT_TRUE(c.make(root / "sweep/A.TXT", skip));
-    const Outcome o = RunCli(
-        {"--force", (root / "ref").string(), (root / "sweep").string()});
+    const Outcome o =
+        RunCli({"--force", (root / "ref").string(), (root / "sweep").string()});
     EXPECT_EQ(o.status, 0) << o.err;
   }
 }

@@ -110,8 +110,11 @@ void JsonRunEvents::AddPaths(JsonLine& line, const std::string& prefix,
 }
 
 std::optional<std::string> JsonRunEvents::HostOf(const std::string& dos_path) {
-  const auto known = hosts_.find(dos_path);
-  if (known != hosts_.end()) return known->second;
+  {
+    const std::lock_guard lock(mutex_);
+    const auto known = hosts_.find(dos_path);
+    if (known != hosts_.end()) return known->second;
+  }
   return files_.HostPathOf(dos_path);
 }
 
@@ -134,13 +137,12 @@ void JsonRunEvents::SweepScanned(int64_t files) {
 }
 
 void JsonRunEvents::IdenticalPair(const std::string& reference_path,
-                                  const std::string& sweep_path,
-                                  int64_t size) {
-  const std::lock_guard lock(mutex_);
+                                  const std::string& sweep_path, int64_t size) {
   // Asked now, before the erasure takes the sweep file's name away.
   const std::optional<std::string> reference_host =
       files_.HostPathOf(reference_path);
   const std::optional<std::string> sweep_host = files_.HostPathOf(sweep_path);
+  const std::lock_guard lock(mutex_);
   if (sweep_host) hosts_[sweep_path] = *sweep_host;
   JsonLine line("identical");
   AddPaths(line, "reference_", reference_path,
@@ -151,16 +153,16 @@ void JsonRunEvents::IdenticalPair(const std::string& reference_path,
 }
 
 void JsonRunEvents::AttributeResetFailed(const std::string& sweep_path) {
-  const std::lock_guard lock(mutex_);
   const std::optional<std::string> host = HostOf(sweep_path);
+  const std::lock_guard lock(mutex_);
   JsonLine line("attribute-reset-failed");
   AddPaths(line, "", sweep_path, host ? &*host : nullptr);
   Emit(line, false);
 }
 
 void JsonRunEvents::FileErased(const std::string& sweep_path, int64_t size) {
-  const std::lock_guard lock(mutex_);
   const std::optional<std::string> host = HostOf(sweep_path);
+  const std::lock_guard lock(mutex_);
   JsonLine line(ErasedEventName(mode_));
   AddPaths(line, "", sweep_path, host ? &*host : nullptr);
   line.Number("size", size);
@@ -179,8 +181,8 @@ void JsonRunEvents::FileErased(const std::string& sweep_path, int64_t size) {
 
 void JsonRunEvents::EraseFailed(const std::string& sweep_path,
                                 EraseFailureCause cause) {
-  const std::lock_guard lock(mutex_);
   const std::optional<std::string> host = HostOf(sweep_path);
+  const std::lock_guard lock(mutex_);
   JsonLine line("erase-failed");
   AddPaths(line, "", sweep_path, host ? &*host : nullptr);
   line.Text("cause", JsonCauseName(cause));

@@ -18,9 +18,9 @@
 
 #include "app/cli/console_ports.h"
 #include "app/cli/json_line.h"
+#include "dos/file_services.h"
 #include "engine/run_events.h"
 #include "engine/run_totals.h"
-#include "dos/file_services.h"
 
 namespace dupereap::cli {
 
@@ -76,10 +76,13 @@ class JsonRunEvents : public RunEvents {
   // "path" and `prefix` + "host_path" (null when none is known).
   void AddPaths(JsonLine& line, const std::string& prefix,
                 const std::string& dos_path, const std::string* host_path);
-  // The host path of `dos_path`: the one learnt at its pair, else asked now.
+  // The host path of `dos_path`: the one learnt at its pair, else asked now
+  // (without the lock).
   std::optional<std::string> HostOf(const std::string& dos_path);
 
-  std::mutex mutex_;  // observers may speak from any thread
+  // Observers may speak from any thread, from inside the services' calls:
+  // the services are never called with it held.
+  std::mutex mutex_;
   StreamLog& out_;
   FileServices& files_;
   ErasureMode mode_ = ErasureMode::kErase;

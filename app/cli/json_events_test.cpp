@@ -77,9 +77,8 @@ class JsonEventsTest : public ::testing::Test {
     }
     std::vector<JsonValue> objects;
     std::vector<std::string> lines;
-    for (size_t start = 0, end; (end = text.find('\n', start)) !=
-                                std::string::npos;
-         start = end + 1) {
+    for (size_t start = 0, end;
+         (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
       lines.push_back(text.substr(start, end - start));
     }
     for (const std::string& line : lines) {
