@@ -4,6 +4,9 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -48,20 +51,41 @@ bool MakeReadOnly(const fs::path& path, std::string&) {
   return true;
 }
 
-bool MakeFolderReadOnly(const fs::path& path, std::string& skip) {
+#ifndef _WIN32
+// Sets or clears the file's immutable flag (ext2/3/4, XFS, btrfs...).
+bool SetImmutable(const fs::path& path, bool on) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (ok) {
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  close(fd);
+  return ok;
+}
+#endif
+
+// A file the system refuses to let go: as a user, in a folder without write
+// permission; as root (who may unlink there), immutable.
+bool MakeRefused(const fs::path& path, std::string& skip) {
 #ifdef _WIN32
   (void)path;
   skip = "a read-only folder does not keep its files on Windows";
   return false;
 #else
   if (geteuid() == 0) {
-    skip = "root may unlink in a read-only folder";
-    return false;
+    if (!SetImmutable(path, true)) {
+      skip = "no immutable flag on this file system";
+      return false;
+    }
+    return true;
   }
-  fs::permissions(
-      path.parent_path(),
-      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-      fs::perm_options::remove);
+  fs::permissions(path.parent_path(),
+                  fs::perms::owner_write | fs::perms::group_write |
+                      fs::perms::others_write,
+                  fs::perm_options::remove);
   return true;
 #endif
 }
@@ -70,7 +94,7 @@ const LeftCase kCases[] = {
     {"hidden", MakeHidden, "dupereap-cli: 1 erasure failed: 1 needs --force"},
     {"read-only", MakeReadOnly,
      "dupereap-cli: 1 erasure failed: 1 needs --force"},
-    {"refused", MakeFolderReadOnly,
+    {"refused", MakeRefused,
      "dupereap-cli: 1 erasure failed: 1 refused by the system"},
 };
 
@@ -85,6 +109,10 @@ bool RunCase(CliTest& test, const fs::path& root, const LeftCase& c, Outcome& o,
   std::ofstream(sweep, std::ios::binary) << "same";
   if (!c.make(sweep, skip)) return false;
   o = RunCli({(root / "ref").string(), (root / "sweep").string()});
+#ifndef _WIN32
+  // Given back its flag, whatever the run did, so that the folder goes.
+  if (fs::exists(sweep)) SetImmutable(sweep, false);
+#endif
   std::error_code ignored;
   fs::permissions(root / "sweep/in", fs::perms::owner_all,
                   fs::perm_options::add, ignored);
@@ -110,7 +138,7 @@ TEST_F(CliTest, DuplicatesLeftMakeExitStatusThree) {
   }
   // The same trees with --force: the attributes are no cause any more.
   for (const LeftCase& c : kCases) {
-    if (c.make == MakeFolderReadOnly) continue;
+    if (c.make == MakeRefused) continue;
     SCOPED_TRACE(std::string(c.name) + " forced");
     const fs::path root = root_ / (std::string("forced-") + c.name);
     fs::create_directories(root / "ref");
