@@ -244,6 +244,15 @@ class FileServices {
   // many open files, 5 refused): that is no proof of a name left out.
   virtual std::optional<std::string> DosPathOfHost(
       const std::string& host_path) = 0;
+  // The host path of the file or folder a DOS path names (UTF-8 as far
+  // as the host's names are; on Windows the full path without its "\\?\"
+  // prefix), or nothing when it names none. For telling a reader where a
+  // file lay (the tool's JSON output); nothing may be opened or erased by
+  // it, since another program may replace the file at any moment.
+  virtual std::optional<std::string> HostPathOf(const std::string& dos_path) {
+    (void)dos_path;
+    return std::nullopt;
+  }
 };
 
 }  // namespace dupereap

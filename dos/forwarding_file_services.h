@@ -111,6 +111,10 @@ class ForwardingFileServices : public FileServices {
       const std::string& host_path) override {
     return inner_.DosPathOfHost(host_path);
   }
+  std::optional<std::string> HostPathOf(
+      const std::string& dos_path) override {
+    return inner_.HostPathOf(dos_path);
+  }
 
  protected:
   // The services every call goes on to; for a wrapper's own overrides.

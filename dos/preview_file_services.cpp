@@ -363,6 +363,17 @@ std::optional<FileIdentity> PreviewFileServices::Identify(
   return inner().Identify(path);
 }
 
+std::optional<std::string> PreviewFileServices::HostPathOf(
+    const std::string& dos_path) {
+  const Lock lock(guard_);
+  if (!gone_.empty()) {
+    int code = 0;
+    const std::optional<Place> place = Resolve(dos_path, false, code);
+    if (place && GoneCode(*place) != 0) return std::nullopt;
+  }
+  return inner().HostPathOf(dos_path);
+}
+
 bool PreviewFileServices::SameFile(const std::string& a, const std::string& b) {
   const Lock lock(guard_);
   const std::optional<FileIdentity> x = Identify(a);

@@ -112,6 +112,8 @@ class PreviewFileServices : public ForwardingFileServices {
 
   std::optional<std::string> DosPathOfHost(
       const std::string& host_path) override;
+  // Nothing for what the preview has erased or removed.
+  std::optional<std::string> HostPathOf(const std::string& dos_path) override;
 
  private:
   // Every call that reads or writes what the preview remembers holds it,

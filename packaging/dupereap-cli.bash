@@ -22,7 +22,7 @@ _dupereap_cli() {
 
   if [ "$options_done" -eq 0 ] && [[ $cur == -* ]]; then
     local options="--no-reference-subfolders --no-sweep-subfolders --force
-      --remove-empty-folders --dry-run -n --trash --jobs -j --quiet -q
+      --remove-empty-folders --dry-run -n --trash --json --jobs -j --quiet -q
       --verbose -v --help -h --version --"
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
     return 0

@@ -1,6 +1,9 @@
 #include "app/cli/cli_arguments.h"
 
+#include <getopt.h>
+
 #include <charconv>
+#include <iterator>
 
 namespace dupereap::cli {
 
@@ -20,66 +23,157 @@ std::optional<int> JobsOf(const std::string& text) {
   return jobs;
 }
 
+// The codes of the options that have no short form: above every character.
+enum LongOnly : int {
+  kVersion = 256,
+  kNoReferenceSubfolders,
+  kNoSweepSubfolders,
+  kForce,
+  kRemoveEmptyFolders,
+  kTrash,
+  kJson,
+};
+
+// A leading ':' makes getopt tell a missing value apart (':' for '?').
+constexpr char kShortOptions[] = ":hnqvj:";
+
+constexpr option kLongOptions[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {"no-reference-subfolders", no_argument, nullptr, kNoReferenceSubfolders},
+    {"no-sweep-subfolders", no_argument, nullptr, kNoSweepSubfolders},
+    {"force", no_argument, nullptr, kForce},
+    {"remove-empty-folders", no_argument, nullptr, kRemoveEmptyFolders},
+    {"dry-run", no_argument, nullptr, 'n'},
+    {"trash", no_argument, nullptr, kTrash},
+    {"json", no_argument, nullptr, kJson},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// "--name" of a long option as typed ("--dry=x" -> "--dry").
+std::string TypedLongName(const std::string& arg) {
+  return arg.substr(0, arg.find('='));
+}
+
+// What is wrong with the long option typed as `arg` that getopt did not
+// take: several options begin with it, or none is named so.
+std::string LongOptionError(const std::string& arg) {
+  const std::string typed = TypedLongName(arg);
+  const std::string name = typed.substr(2);
+  std::string candidates;
+  int matches = 0;
+  for (const option* o = kLongOptions; o->name != nullptr; ++o) {
+    if (std::string(o->name).rfind(name, 0) != 0) continue;
+    candidates += (matches++ == 0 ? "--" : ", --") + std::string(o->name);
+  }
+  if (matches > 1) {
+    return "ambiguous option: " + typed + " (could be " + candidates + ")";
+  }
+  return "unknown option: " + typed;
+}
+
 }  // namespace
 
 std::optional<CliArguments> ParseCliArguments(
     const std::vector<std::string>& args, std::string& error) {
+  // getopt_long wants the program's own argv: a copy it may permute.
+  std::vector<std::string> owned;
+  owned.reserve(args.size() + 1);
+  owned.push_back("dupereap-cli");
+  owned.insert(owned.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : owned) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(owned.size());
+
   CliArguments parsed;
-  std::vector<std::string> folders;
-  bool options_done = false;
-  for (size_t at = 0; at < args.size(); ++at) {
-    const std::string& arg = args[at];
-    if (options_done || arg.empty() || arg[0] != '-' || arg == "-") {
-      folders.push_back(arg);
-    } else if (arg == "--jobs" || arg == "-j" || arg.rfind("--jobs=", 0) == 0 ||
-               (arg.rfind("-j", 0) == 0 && arg.size() > 2)) {
-      std::string value;
-      if (arg == "--jobs" || arg == "-j") {
-        if (at + 1 == args.size()) {
-          error = "option " + arg + " needs a number";
+  opterr = 0;  // the tool tells misuse in its own words
+  optind = 0;  // a full restart of the scan, on glibc and MinGW alike
+  for (;;) {
+    const int last_index = optind == 0 ? 1 : optind;
+    const int c =
+        getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
+    if (c == -1) break;
+    // The argument getopt has just read (or is reading, inside "-nq"):
+    // the one before optind once it has moved on.
+    const std::string current =
+        optind > last_index ? argv[optind - 1] : argv[last_index];
+    const bool long_form = current.rfind("--", 0) == 0;
+    switch (c) {
+      case 'h':
+        parsed.help = true;
+        break;
+      case kVersion:
+        parsed.version = true;
+        break;
+      case kNoReferenceSubfolders:
+        parsed.reference_subfolders = false;
+        break;
+      case kNoSweepSubfolders:
+        parsed.sweep_subfolders = false;
+        break;
+      case kForce:
+        parsed.force = true;
+        break;
+      case kRemoveEmptyFolders:
+        parsed.remove_empty_folders = true;
+        break;
+      case 'n':
+        parsed.dry_run = true;
+        break;
+      case kTrash:
+        parsed.trash = true;
+        break;
+      case kJson:
+        parsed.json = true;
+        break;
+      case 'q':
+        parsed.quiet = true;
+        parsed.verbose = false;
+        break;
+      case 'v':
+        parsed.verbose = true;
+        parsed.quiet = false;
+        break;
+      case 'j': {
+        const std::optional<int> jobs = JobsOf(optarg);
+        if (!jobs) {
+          error = std::string("invalid number of jobs: ") + optarg + " (1 to " +
+                  std::to_string(kMostJobs) + ")";
           return std::nullopt;
         }
-        value = args[++at];
-      } else {
-        value = arg.substr(arg[1] == '-' ? 7 : 2);
+        parsed.jobs = *jobs;
+        break;
       }
-      const std::optional<int> jobs = JobsOf(value);
-      if (!jobs) {
-        error = "invalid number of jobs: " + value + " (1 to " +
-                std::to_string(kMostJobs) + ")";
+      case ':':
+      default: {  // '?'
+        // optopt names a long option that was found but given a value it
+        // takes none of ("--force=1"): glibc says '?' for it, MinGW ':'.
+        const bool value_refused = long_form && optopt != 0 && optopt != 'j' &&
+                                   current.find('=') != std::string::npos;
+        if (value_refused) {
+          error = "option " + TypedLongName(current) + " takes no value";
+        } else if (c == ':') {
+          // Only --jobs takes a value.
+          error = "option " +
+                  (long_form ? TypedLongName(current) : std::string("-j")) +
+                  " needs a number";
+        } else if (long_form) {
+          error = LongOptionError(current);
+        } else {
+          error = std::string("unknown option: -") + static_cast<char>(optopt);
+        }
         return std::nullopt;
       }
-      parsed.jobs = *jobs;
-    } else if (arg == "--") {
-      options_done = true;
-    } else if (arg == "--help" || arg == "-h") {
-      parsed.help = true;
-    } else if (arg == "--version") {
-      parsed.version = true;
-    } else if (arg == "--no-reference-subfolders") {
-      parsed.reference_subfolders = false;
-    } else if (arg == "--no-sweep-subfolders") {
-      parsed.sweep_subfolders = false;
-    } else if (arg == "--force") {
-      parsed.force = true;
-    } else if (arg == "--remove-empty-folders") {
-      parsed.remove_empty_folders = true;
-    } else if (arg == "--dry-run" || arg == "-n") {
-      parsed.dry_run = true;
-    } else if (arg == "--trash") {
-      parsed.trash = true;
-    } else if (arg == "--quiet" || arg == "-q") {
-      parsed.quiet = true;
-      parsed.verbose = false;
-    } else if (arg == "--verbose" || arg == "-v") {
-      parsed.verbose = true;
-      parsed.quiet = false;
-    } else {
-      error = "unknown option: " + arg;
-      return std::nullopt;
     }
   }
   if (parsed.help || parsed.version) return parsed;
+  // getopt_long moved every folder after the options (and after "--").
+  const std::vector<std::string> folders(argv.begin() + optind,
+                                         argv.begin() + argc);
   if (folders.size() != 2) {
     error = folders.size() < 2 ? "REFERENCE and SWEEP folders are needed"
                                : "too many arguments";
@@ -111,9 +205,14 @@ std::string UsageText() {
          "                             empty, climbing towards the drive root\n"
          "  -n, --dry-run              print the log the run would print, and\n"
          "                             change nothing on the disk\n"
-         "  --trash                    move each duplicate to the trash of its\n"
+         "  --trash                    move each duplicate to the trash of "
+         "its\n"
          "                             own file system instead of erasing it;\n"
          "                             one no trash can take is not erased\n"
+         "  --json                     print the run's steps as JSON Lines\n"
+         "                             (one object a line) instead of the "
+         "log;\n"
+         "                             the man page tells their fields\n"
          "  -j, --jobs=N               work out the comparisons on N threads\n"
          "                             ahead of the run (default 1: none);\n"
          "                             the log is the same whatever N\n"
@@ -122,8 +221,11 @@ std::string UsageText() {
          "  -v, --verbose              after the summary, list every entry\n"
          "                             left out of the DOS view, with its\n"
          "                             cause\n"
-         "  --help                     show this help and exit\n"
+         "  -h, --help                 show this help and exit\n"
          "  --version                  show the version and exit\n"
+         "\n"
+         "Short options combine (-nq, -j4 or -j 4); a long one may be cut to\n"
+         "any start that names it alone; \"--\" ends the options.\n"
          "\n"
          "Ctrl-C, SIGTERM and SIGHUP (on Windows also closing the console,\n"
          "logging off, shutting down) stop the run before its next erasure.\n"
@@ -134,10 +236,11 @@ std::string UsageText() {
          "mid-run can break the run off with an error (exit status 1);\n"
          "nothing is lost.\n"
          "\n"
-         "Exit status: 0 the run completed, 1 an error broke the run off,\n"
-         "2 misuse or a folder that does not exist, 128 + the signal's\n"
-         "number when stopped (130 Ctrl-C, 129 SIGHUP, 143 SIGTERM; 130 for\n"
-         "every stop on Windows).\n";
+         "Exit status: 0 the run completed and every duplicate went, 1 an\n"
+         "error broke the run off, 2 misuse or a folder that does not exist,\n"
+         "3 the run completed but some duplicates could not be erased (the\n"
+         "summary tells why), 128 + the signal's number when stopped (130\n"
+         "Ctrl-C, 129 SIGHUP, 143 SIGTERM; 130 for every stop on Windows).\n";
 }
 
 }  // namespace dupereap::cli

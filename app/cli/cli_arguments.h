@@ -19,6 +19,9 @@ struct CliArguments {
   // Moves each duplicate to the trash of its file system instead of
   // erasing it; one no trash can take is not erased.
   bool trash = false;
+  // The run's steps as JSON Lines on standard output instead of the log
+  // (app/cli/json_events.h).
+  bool json = false;
   // The summary on standard error: left out (quiet), or followed by every
   // entry the DOS view left out (verbose). The later of the two wins.
   bool quiet = false;

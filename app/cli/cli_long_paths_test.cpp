@@ -120,7 +120,8 @@ TEST_F(CliLongPathsTest, DuplicatesBelowALongPathAreErasedAndTheirFolders) {
     args.push_back(ref.string());
     args.push_back(sweep.string());
     const Outcome o = RunCli(args);
-    EXPECT_EQ(o.status, 0) << o.err;
+    // A read-only duplicate left: the run tells its caller with 3.
+    EXPECT_EQ(o.status, c.read_only_left ? 3 : 0) << o.err;
     ASSERT_GE(o.lines.size(), 5u) << o.out;
     EXPECT_EQ(o.lines[2], "比較元4件検索しました");
     EXPECT_EQ(o.lines[4], "削除対象5件検索しました");

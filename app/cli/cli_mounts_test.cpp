@@ -133,7 +133,9 @@ TEST_F(CliMountsTest, OverlayUpperFolderAndItsMergedView) {
     const fs::path merged = top_ / "merged", upper = top_ / "upper";
     const Outcome o =
         merged_is_sweep ? RunCli(upper, merged) : RunCli(merged, upper);
-    EXPECT_EQ(o.status, 0) << o.out;
+    // Every pair is refused, a second view of its reference: the run tells
+    // its caller that duplicates were left (3).
+    EXPECT_EQ(o.status, 3) << o.out;
     ExpectOriginalsKept(upper);
     ExpectOriginalsKept(merged);
   }
@@ -143,7 +145,8 @@ TEST_F(CliMountsTest, OverlayLowerFolderAndItsMergedView) {
   FillWithOriginals(top_ / "lower");
   if (!MountOverlay()) GTEST_SKIP() << "overlay mount refused here";
   const Outcome o = RunCli(top_ / "lower", top_ / "merged");
-  EXPECT_EQ(o.status, 0) << o.out;
+  // Every pair refused: duplicates left (3).
+  EXPECT_EQ(o.status, 3) << o.out;
   // Erasing through the merged view leaves a whiteout: the lower files
   // stay, but the merged view must still show every one of them.
   ExpectOriginalsKept(top_ / "merged");
@@ -166,7 +169,8 @@ TEST_F(CliMountsTest, FuseViewOfTheReference) {
                                : "FUSE view as the reference");
     const fs::path view = top_ / "view", real = top_ / "real";
     const Outcome o = view_is_sweep ? RunCli(real, view) : RunCli(view, real);
-    EXPECT_EQ(o.status, 0) << o.out;
+    // Every pair refused: duplicates left (3).
+    EXPECT_EQ(o.status, 3) << o.out;
     ExpectOriginalsKept(real);
   }
 }

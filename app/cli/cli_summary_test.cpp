@@ -75,7 +75,8 @@ TEST_F(CliTest, SummaryCountsWhatTheRunDidOnDisk) {
   }
 
   Outcome o = RunCli({"--remove-empty-folders", ref.string(), sweep.string()});
-  EXPECT_EQ(o.status, 0) << o.err;
+  // The read-only duplicate R is left.
+  EXPECT_EQ(o.status, 3) << o.err;
   int erased = 0;
   uintmax_t freed = 0;
   for (const auto& [path, size] : sizes) {
@@ -96,7 +97,8 @@ TEST_F(CliTest, SummaryCountsWhatTheRunDidOnDisk) {
   EXPECT_EQ(o.err,
             "dupereap-cli: listed 3 reference files and 4 sweep files\n"
             "dupereap-cli: erased 2 duplicates, 1.5 kB freed (1,505 bytes); "
-            "1 erasure failed; 2 folders removed\n" +
+            "1 erasure failed; 2 folders removed\n"
+            "dupereap-cli: 1 erasure failed: 1 needs --force\n" +
                 left_out);
 }
 

@@ -189,7 +189,8 @@ TEST_F(CliTest, OptionsSetTheCheckBoxes) {
     args.push_back(ref.string());
     args.push_back(sweep.string());
     Outcome o = RunCli(args);
-    EXPECT_EQ(o.status, 0) << o.err;
+    // A read-only duplicate left: the run tells its caller with 3.
+    EXPECT_EQ(o.status, c.read_only_left ? 3 : 0) << o.err;
     ASSERT_GE(o.lines.size(), 3u);
     EXPECT_EQ(o.lines[2], c.reference_count);
     EXPECT_EQ(fs::exists(sweep / "SUB/D.TXT"), c.sub_file_left);

@@ -264,9 +264,14 @@ void StreamLog::Fail(int error_number) {
 }
 
 bool StreamLog::Write(const std::string& line, bool flush) {
+  if (!lines_shown_) return !failed_;
+  return WriteText(Utf8Line(line), flush);
+}
+
+bool StreamLog::WriteText(const std::string& utf8_line, bool flush) {
   if (failed_) return false;
   if (before_write_) before_write_();
-  const std::string text = Utf8Line(line) + "\n";
+  const std::string text = utf8_line + "\n";
   errno = 0;
   if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() ||
       (flush && std::fflush(out_) != 0)) {
@@ -427,8 +432,8 @@ void InterruptYielder::Yield() {
   if (click && click_) click_();
 }
 
-void LeftOutTally::Add(const LeftOutEntry& entry) {
-  entries_.emplace(entry.host_path, entry.cause);
+bool LeftOutTally::Add(const LeftOutEntry& entry) {
+  return entries_.emplace(entry.host_path, entry.cause).second;
 }
 
 int64_t LeftOutTally::Count(LeftOutCause cause) const {
@@ -485,6 +490,26 @@ std::string RunSummaryText(int64_t reference_files, int64_t sweep_files,
               Counted(folders, "folder", "folders") +
               " would be removed; nothing was changed\n";
       break;
+  }
+  // Why the duplicates that stayed were not erased, by cause.
+  if (failed > 0) {
+    const bool moves = mode == SummaryMode::kTrashed;
+    text += kPrefix +
+            Counted(failed, moves ? "move" : "erasure",
+                    moves ? "moves" : "erasures") +
+            (mode == SummaryMode::kPreviewed ? " would fail" : " failed");
+    const char* cause_separator = ": ";
+    const auto cause = [&](int64_t n, const char* one, const char* many) {
+      if (n == 0) return;
+      text += cause_separator + Grouped(n) + (n == 1 ? one : many);
+      cause_separator = "; ";
+    };
+    cause(totals.failures_needing_force, " needs --force", " need --force");
+    cause(totals.failures_refused, " refused by the system",
+          " refused by the system");
+    cause(totals.failures_changed, " changed during the run",
+          " changed during the run");
+    text += "\n";
   }
   // The leftovers of interrupted erasures have a line of their own.
   const int64_t not_put_back =

@@ -46,6 +46,13 @@ class StreamLog : public RunLog {
   // Runs before each line is written (to clear a progress line on the same
   // terminal).
   void SetBeforeWrite(std::function<void()> f) { before_write_ = std::move(f); }
+  // With false, the run's lines are not written (--json writes its
+  // objects instead, through WriteText); a failed output still refuses the
+  // plain lines, and Deliver still empties the buffer.
+  void SetLinesShown(bool shown) { lines_shown_ = shown; }
+  // Writes `utf8_line` and a line end as a line of the log; flushed with
+  // `flush`. False, with the log failed, when the output refuses it.
+  bool WriteText(const std::string& utf8_line, bool flush);
 
   bool Failed() const { return failed_; }
   // The errno of the first failed write or flush.
@@ -58,6 +65,7 @@ class StreamLog : public RunLog {
 
   std::FILE* out_;
   std::function<void()> before_write_;
+  bool lines_shown_ = true;
   bool failed_ = false;
   int failure_errno_ = 0;
 };
@@ -163,8 +171,8 @@ class InterruptYielder : public Yielder {
 // host path once (a folder listed from both sides, or twice, is one folder).
 class LeftOutTally {
  public:
-  // A path told again keeps the cause it was first told with.
-  void Add(const LeftOutEntry& entry);
+  // A path told again keeps the cause it was first told with: false.
+  bool Add(const LeftOutEntry& entry);
   int64_t Count(LeftOutCause cause) const;
   // Host path -> cause, sorted by the bytes of the paths.
   const std::map<std::string, LeftOutCause>& Entries() const {
@@ -194,16 +202,19 @@ class PutBackTally {
 //   erasure)
 std::string PutBackLineText(const PutBackEntry& entry);
 
-// The summary of a run for standard error, three lines in English:
+// The summary of a run for standard error, three or four lines in English:
 //
 //   dupereap-cli: listed 1,200 reference files and 800 sweep files
 //   dupereap-cli: erased 312 duplicates, 1.4 GB freed (1,412,345,678
 //   bytes); 2 erasures failed; 5 folders removed
+//   dupereap-cli: 3 erasures failed: 1 needs --force; 1 refused by the
+//   system; 1 changed during the run
 //   dupereap-cli: 7 entries left out of the DOS view: 3 without a Shift-JIS
 //   form; 1 with a name DOS forbids; 2 in case collisions; 1 link, FIFO,
 //   socket or device
 //
-// (each line unbroken; a cause none was left out for is not named). A
+// (each line unbroken; a cause none was left out for, or no erasure failed
+// for, is not named; the line of failures only when some failed). A
 // fourth line comes only when the scans met files left by interrupted
 // erasures (not counted in the third):
 //

@@ -13,6 +13,7 @@
 #include "app/cli/cli_arguments.h"
 #include "app/cli/console_ports.h"
 #include "app/cli/host_system.h"
+#include "app/cli/json_events.h"
 #include "engine/file_inventory.h"
 #include "engine/sweep_run.h"
 #include "text/cp932.h"
@@ -28,6 +29,9 @@ namespace {
 constexpr int kCompleted = 0;
 constexpr int kBrokenOff = 1;
 constexpr int kMisuse = 2;
+// The run completed, but some duplicates proved identical are still there
+// (the summary says why).
+constexpr int kDuplicatesLeft = 3;
 
 // Says on standard error that the log could not be written, with the cause
 // and what became of the run.
@@ -80,14 +84,23 @@ int Run(const CliArguments& args) {
   std::unique_ptr<FileServices> preview;
   if (args.dry_run) preview = std::make_unique<PreviewFileServices>(*disk);
   FileServices* const files = preview ? preview.get() : disk.get();
+  StreamLog log(stdout);
+  // --json: the run's steps as objects in place of the log's lines, the
+  // observers' entries among them from the folder views' first searches on.
+  std::unique_ptr<JsonRunEvents> json;
+  if (args.json) {
+    log.SetLinesShown(false);
+    json = std::make_unique<JsonRunEvents>(log, *files);
+  }
   // A file an interrupted erasure left is told as a search puts it back
   // (or, in a dry run, would), from the folder views' first searches on: a
   // change on disk, told even with --quiet.
   PutBackTally put_back;
   ProgressLineGauge* gauge_shown = nullptr;  // once the run has one
   files->SetPutBackObserver(
-      [&put_back, &gauge_shown](const PutBackEntry& entry) {
+      [&put_back, &gauge_shown, &json](const PutBackEntry& entry) {
         if (!put_back.Add(entry)) return;  // told once
+        if (json) json->PutBack(entry);
         if (gauge_shown != nullptr) gauge_shown->Clear();
         const std::string line = PutBackLineText(entry);
         std::fwrite(line.data(), 1, line.size(), stderr);
@@ -112,7 +125,6 @@ int Run(const CliArguments& args) {
     disk->SetWastebasket(basket.get());
   }
 
-  StreamLog log(stdout);
   ProgressLineGauge gauge(stderr, IsTerminal(stderr));
   gauge_shown = &gauge;
   if (IsTerminal(stdout)) log.SetBeforeWrite([&gauge] { gauge.Clear(); });
@@ -134,6 +146,11 @@ int Run(const CliArguments& args) {
                           sweep_view, yielder, *files, reference, sweep});
   run_ptr = &run;
   run.SetJobs(args.jobs > 0 ? args.jobs : DefaultJobs());
+  const ErasureMode mode = args.dry_run ? ErasureMode::kPreview
+                           : args.trash ? ErasureMode::kTrash
+                                        : ErasureMode::kErase;
+  run.SetErasureMode(mode);
+  if (json) run.SetEvents(json.get());
   yielder.ShowListing(gauge, reference, sweep,
                       [&run] { return run.Totals().scans_done; });
   // The scans make the tool's only searches with wildcards (its folder views
@@ -142,8 +159,12 @@ int Run(const CliArguments& args) {
   // Only the scans' own: a preview's look into a folder it would remove
   // after them must not count what the real run never lists.
   LeftOutTally left_out;
-  files->SetLeftOutObserver([&left_out, &run](const LeftOutEntry& entry) {
-    if (!run.Totals().scans_done) left_out.Add(entry);
+  files->SetLeftOutObserver([&left_out, &run,
+                             &json](const LeftOutEntry& entry) {
+    // Each host path once, as the summary counts it.
+    if (!run.Totals().scans_done && left_out.Add(entry) && json) {
+      json->LeftOut(entry);
+    }
   });
   // The summary ends every run that got past its scans, however it ended.
   const auto summarize = [&] {
@@ -158,6 +179,29 @@ int Run(const CliArguments& args) {
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
   };
+  // The last object of --json, with the status it tells, then the summary:
+  // an output that refuses it is a lost end, as a log's.
+  const auto finish = [&](int status) {
+    if (json && !log.Failed()) {
+      const int64_t not_put_back =
+          left_out.Count(LeftOutCause::kInterruptedErasure);
+      JsonSummary tail;
+      tail.mode = mode;
+      tail.reference_files = reference.RowCount() - 1;
+      tail.sweep_files = sweep.RowCount() - 1;
+      tail.left_out =
+          static_cast<int64_t>(left_out.Entries().size()) - not_put_back;
+      tail.not_put_back = not_put_back;
+      tail.put_back = put_back.Count();
+      tail.exit_status = status;
+      if (!json->Summary(run.Totals(), tail)) {
+        OutputLost(log.FailureErrno(), "the end of the output is lost");
+        if (status != StoppedStatus()) status = kBrokenOff;
+      }
+    }
+    summarize();
+    return status;
+  };
 
   InstallInterruptHandler();
   try {
@@ -170,28 +214,30 @@ int Run(const CliArguments& args) {
       // As the error box shows it: the message followed by "。".
       const std::string text = ExceptionMessage(e) + Tr("。");
       std::fprintf(stderr, "%s\n", ToUtf8ForDisplay(text).c_str());
+      if (json) json->Error(ToUtf8ForDisplay(text));
     }
     if (log.Failed()) {
       OutputLost(log.FailureErrno(),
                  "the run was stopped before its next erasure");
     }
-    summarize();
     // An output lost after a stop request (a closed terminal sends SIGHUP
     // and then refuses writes) is the stop's; any other failure is told.
-    return StopRequested() && log.Failed() ? StoppedStatus() : kBrokenOff;
+    return finish(StopRequested() && log.Failed() ? StoppedStatus()
+                                                  : kBrokenOff);
   }
   gauge.Clear();
   // The end line was flushed, but a log that ends short is not a completed
   // run: the last look at standard output decides.
   if (!log.Deliver()) {
     OutputLost(log.FailureErrno(), "the end of the log is lost");
-    summarize();
-    return StopRequested() ? StoppedStatus() : kBrokenOff;
+    return finish(StopRequested() ? StoppedStatus() : kBrokenOff);
   }
-  summarize();
   // A stop request decides the status however the run ended: a caller that
-  // sent it learns that it was taken.
-  return run.StopFlag() == 1 || StopRequested() ? StoppedStatus() : kCompleted;
+  // sent it learns that it was taken. A run that went to its end with
+  // duplicates it could not erase says so to its caller.
+  if (run.StopFlag() == 1 || StopRequested()) return finish(StoppedStatus());
+  return finish(run.Totals().erase_failures > 0 ? kDuplicatesLeft
+                                                : kCompleted);
 }
 
 }  // namespace

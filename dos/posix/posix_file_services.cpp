@@ -267,6 +267,14 @@ class PosixFileServices final : public FileServices {
     return ValueOrRaise(host_paths_.DosPathOfHost(host_path));
   }
 
+  std::optional<std::string> HostPathOf(const std::string& dos_path) override {
+    const Lock lock(state_);
+    DosResult<Target> found =
+        resolver_.Locate(dos_path, PathKind::kMayNameFolder);
+    if (!found.ok() || found->is_nul) return std::nullopt;
+    return found->host_path;
+  }
+
  private:
   // The current drive's current directory: the process's own, where its
   // DOS form can be had; else the drive's root.

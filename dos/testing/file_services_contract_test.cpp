@@ -837,6 +837,28 @@ TEST_F(ContractTest, DosPathOfHostNamesAsListed) {
   EXPECT_FALSE(files->DosPathOfHost("relative/path"));
 }
 
+// The host entry of a DOS path, by the host's own letters: what a reader of
+// the tool's JSON output is told of where a file lay.
+TEST_F(ContractTest, HostPathOfNamesTheHostEntry) {
+  drives.WriteFile('c', "Work/メモ/Note.txt", "x");
+  const auto host_of = [&](const std::string& dos) -> std::optional<fs::path> {
+    const std::optional<std::string> host = files->HostPathOf(dos);
+    if (!host) return std::nullopt;
+    return fs::path(std::u8string(host->begin(), host->end()));
+  };
+  const std::optional<fs::path> file =
+      host_of("c:\\WORK\\" + Sjis("メモ") + "\\note.txt");
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(fs::equivalent(*file, drives.FsPath('c', "Work/メモ/Note.txt")));
+  EXPECT_EQ(file->filename(), fs::path("Note.txt"));
+  const std::optional<fs::path> folder = host_of("c:\\work\\" + Sjis("メモ"));
+  ASSERT_TRUE(folder);
+  EXPECT_TRUE(fs::equivalent(*folder, drives.FsPath('c', "Work/メモ")));
+  EXPECT_FALSE(files->HostPathOf("c:\\none.txt"));
+  EXPECT_FALSE(files->HostPathOf("c:\\none\\a.txt"));
+  EXPECT_FALSE(files->HostPathOf("c:\\nul"));
+}
+
 TEST_F(ContractTest, LongestDriveFolderWins) {
   drives.MakeFolder('c', "inner/x");
   DriveTable table = drives.Table();

@@ -249,6 +249,26 @@ class Win32FileServices final : public FileServices {
     return host_paths_.DosPathOfHost(host_path);
   }
 
+  std::optional<std::string> HostPathOf(const std::string& dos_path) override {
+    Target t;
+    try {
+      const Lock lock(state_);
+      t = resolver_.Locate(dos_path, PathKind::kMayNameFolder);
+    } catch (const IOError&) {
+      return std::nullopt;
+    }
+    if (t.is_nul) return std::nullopt;
+    // The extended form is the layer's own: a reader knows "C:\x" and
+    // "\\server\share\x".
+    std::wstring path = t.host_path;
+    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+      path = L"\\" + path.substr(7);
+    } else if (path.rfind(L"\\\\?\\", 0) == 0) {
+      path = path.substr(4);
+    }
+    return Utf8OfWide(path);
+  }
+
  private:
   // The current drive's current directory: the process's own, where it
   // lies on that drive and has a DOS form; else the drive's root.
