@@ -126,7 +126,24 @@ TEST_F(CliTest, DryRunPrintsTheRunsLogAndChangesNothing) {
   }
   const Outcome real = RunCli(run);
   EXPECT_EQ(real.status, 0) << real.err;
-  for (const Outcome& preview : previews) EXPECT_EQ(preview.lines, real.lines);
+  // The preview's log is the run's but for what it did not do: each
+  // erasure and folder removal says it would be done and was not.
+  const auto as_done = [](std::vector<std::string> lines) {
+    const std::string would = "を削除します（プレビューのため削除していません）";
+    for (std::string& line : lines) {
+      const size_t at = line.size() >= would.size()
+                            ? line.size() - would.size()
+                            : std::string::npos;
+      if (at != std::string::npos && line.compare(at, would.size(), would) == 0) {
+        line = line.substr(0, at) + "を削除しました";
+      }
+    }
+    return lines;
+  };
+  for (const Outcome& preview : previews) {
+    EXPECT_NE(preview.lines, real.lines);
+    EXPECT_EQ(as_done(preview.lines), real.lines);
+  }
   // What the preview told of, the run did.
   EXPECT_FALSE(fs::exists(sweep / "A.TXT"));
   EXPECT_FALSE(fs::exists(sweep / "DEEP"));

@@ -39,7 +39,7 @@ std::string InfoValue(const fs::path& info, const std::string& key) {
   return {};
 }
 
-TEST_F(CliTest, TrashMovesTheDuplicatesToTheTrashWithTheErasingLog) {
+TEST_F(CliTest, TrashMovesTheDuplicatesToTheTrashAndSaysSo) {
   const fs::path ref = root_ / "ref", sweep = root_ / "sweep";
   const fs::path data = Dir("data");  // on the tree's own file system
   const std::map<std::string, std::string> tree = {
@@ -90,7 +90,17 @@ TEST_F(CliTest, TrashMovesTheDuplicatesToTheTrashWithTheErasingLog) {
   for (const auto& [rel, bytes] : tree) Write(rel, bytes);
   const Outcome erased = RunCli({ref.string(), sweep.string()});
   EXPECT_EQ(erased.status, 0) << erased.err;
-  EXPECT_EQ(trashed.lines, erased.lines);
+  // The same log but for the moves, which say where the files went.
+  std::vector<std::string> as_erased = trashed.lines;
+  const std::string moved = "をごみ箱に移動しました";
+  for (std::string& line : as_erased) {
+    if (line.size() > moved.size() &&
+        line.compare(line.size() - moved.size(), moved.size(), moved) == 0) {
+      line = line.substr(0, line.size() - moved.size()) + "を削除しました";
+    }
+  }
+  EXPECT_NE(trashed.lines, erased.lines);
+  EXPECT_EQ(as_erased, erased.lines);
   EXPECT_FALSE(fs::exists(sweep / "A.TXT"));
   EXPECT_GE(trashed.lines.size(), 3u);
 }
@@ -317,7 +327,7 @@ TEST_F(CliFreedesktopTrashTest, AFileNoTrashTakesStaysUnderItsName) {
   bool refused = false;
   for (const std::string& line : run.lines) {
     if (line.find("B.TXT") != std::string::npos &&
-        line.find("削除できませんでした") != std::string::npos) {
+        line.find("ごみ箱に移動できませんでした") != std::string::npos) {
       refused = true;
     }
   }
