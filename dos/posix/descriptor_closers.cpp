@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <system_error>
 
 #include "dos/view/host_at.h"
@@ -70,23 +71,25 @@ DescriptorClosers::~DescriptorClosers() {
   for (int fd : queue_) close_(fd);
 }
 
-int DescriptorClosers::OpenLast(const HostAt& at, uint64_t mount_epoch) {
+int DescriptorClosers::OpenLast(const HostAt& at, uint64_t device,
+                                uint64_t mount_epoch) {
   if (!at.Ok()) return -1;
+  std::optional<bool> keeps = KnownToKeepOn(device, mount_epoch);
+  if (keeps == false) return -1;  // not even opened
   const int fd =
       openat(at.Dir(), at.Name(),
              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;  // EMFILE, ENFILE, EACCES...: done without
-  struct stat st {};
-  if (!LeavesEnoughDescriptors(fd) || fstat(fd, &st) != 0 ||
-      !KeepsOn(fd, st.st_dev, mount_epoch)) {
+  if (!keeps) keeps = LearnKeepsOn(fd, device, mount_epoch);
+  if (!*keeps || !LeavesEnoughDescriptors(fd)) {
     close(fd);
     return -1;
   }
   return fd;
 }
 
-bool DescriptorClosers::KeepsOn(int fd, uint64_t device,
-                                uint64_t mount_epoch) {
+std::optional<bool> DescriptorClosers::KnownToKeepOn(uint64_t device,
+                                                     uint64_t mount_epoch) {
   const std::lock_guard<std::mutex> lock(kinds_mutex_);
   // A device number may name another file system once the mounts change.
   if (mount_epoch != kinds_epoch_) {
@@ -94,11 +97,22 @@ bool DescriptorClosers::KeepsOn(int fd, uint64_t device,
     kinds_epoch_ = mount_epoch;
   }
   const auto known = keeps_on_device_.find(device);
-  if (known != keeps_on_device_.end()) return known->second;
+  if (known == keeps_on_device_.end()) return std::nullopt;
+  return known->second;
+}
+
+bool DescriptorClosers::LearnKeepsOn(int fd, uint64_t device,
+                                     uint64_t mount_epoch) {
   struct statfs fs {};
-  if (fstatfs(fd, &fs) != 0) return false;  // not learnt: asked again
+  struct stat st {};
+  // Not learnt when the descriptor's file is not on `device` (the caller
+  // then refuses it anyway) or its file system cannot be told.
+  if (fstat(fd, &st) != 0 || st.st_dev != device || fstatfs(fd, &fs) != 0) {
+    return false;
+  }
   const bool keeps = FreesOpenUnlinkedInKernel(fs.f_type);
-  keeps_on_device_.emplace(device, keeps);
+  const std::lock_guard<std::mutex> lock(kinds_mutex_);
+  if (mount_epoch == kinds_epoch_) keeps_on_device_.emplace(device, keeps);
   return keeps;
 }
 

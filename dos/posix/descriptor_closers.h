@@ -38,6 +38,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -60,14 +61,15 @@ class DescriptorClosers {
   DescriptorClosers(const DescriptorClosers&) = delete;
   DescriptorClosers& operator=(const DescriptorClosers&) = delete;
 
-  // A descriptor of the entry at `at` (opened for reading, no link followed,
-  // no wait) to be the last one of its file once it is unlinked, or -1
-  // where none is kept: the open failed (descriptors short, no read
-  // permission...), it would take from the descriptors others need, or the
-  // file system is one where keeping it shows (above). The caller checks
-  // that it is the file it means. `mount_epoch` (FolderListingCache::
-  // MountEpoch) dates what is known of the file systems by device.
-  int OpenLast(const HostAt& at, uint64_t mount_epoch);
+  // A descriptor of the entry at `at`, a file of `device` (opened for
+  // reading, no link followed, no wait) to be the last one of its file once
+  // it is unlinked, or -1 where none is kept: the open failed (descriptors
+  // short, no read permission...), it would take from the descriptors
+  // others need, or the file system is one where keeping it shows (above;
+  // learnt by device, so that a file there is not even opened again). The
+  // caller checks that it is the file it means. `mount_epoch`
+  // (FolderListingCache::MountEpoch) dates what is known by device.
+  int OpenLast(const HostAt& at, uint64_t device, uint64_t mount_epoch);
 
   // Closes `fd`, the caller's to give: on a closer thread, or here at once
   // when the queue is full or no thread could be started.
@@ -86,9 +88,10 @@ class DescriptorClosers {
  private:
   void StartLocked();
   void Work();
-  // Whether the file system of the open `fd`, on `device`, frees an open
-  // unlinked file with no entry left behind.
-  bool KeepsOn(int fd, uint64_t device, uint64_t mount_epoch);
+  // Whether the file system of `device` frees an open unlinked file with
+  // no entry left behind, when known; learnt of the open `fd` on it.
+  std::optional<bool> KnownToKeepOn(uint64_t device, uint64_t mount_epoch);
+  bool LearnKeepsOn(int fd, uint64_t device, uint64_t mount_epoch);
 
   const int thread_count_;
   const size_t bound_;

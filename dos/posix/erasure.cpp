@@ -152,7 +152,7 @@ std::error_code Erasure::EraseIfUnchanged(const std::string& path,
   // (dos/posix/descriptor_closers.h); closed here on every refusal. Where
   // one is kept, the look at the moved file is taken of it.
   LastDescriptor last(closers_, basket_ == nullptr
-                                    ? closers_.OpenLast(temp_at,
+                                    ? closers_.OpenLast(temp_at, id.device,
                                                         cache_.MountEpoch())
                                     : -1);
   // Puts the file back under its name and refuses; the folder's view is
