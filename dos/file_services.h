@@ -218,6 +218,16 @@ class FileServices {
                                 const FileIdentity& expected,
                                 const std::string& keep_path,
                                 const FileIdentity& keep) = 0;
+  // Returns once every close that an erasure before this call left
+  // pending has finished. An erasure may leave the close of its file's last
+  // descriptor to other threads of these services (where that close waits
+  // for the disk, as for the freed blocks' trim on a file system mounted
+  // with discard): the file is unlinked when the erasure returns, its
+  // blocks free only once that close has finished. A close that fails has
+  // finished too, with nothing to report: the file is gone either way. A
+  // run calls this before it tells its end and the bytes it freed, on
+  // every way out. Raises nothing.
+  virtual void AwaitPendingCloses() = 0;
   // From now on EraseIfUnchanged hands the file, after every check and
   // under its own name again, to `basket` instead of unlinking it; a file
   // the basket does not take is not erased (IOError 5) and stays at its

@@ -95,6 +95,7 @@ class ForwardingFileServices : public FileServices {
   void SetWastebasket(Wastebasket* basket) override {
     inner_.SetWastebasket(basket);
   }
+  void AwaitPendingCloses() override { inner_.AwaitPendingCloses(); }
   int RevertFileAttr(const std::string& path) override {
     return inner_.RevertFileAttr(path);
   }

@@ -74,6 +74,12 @@ void SweepRun::Run() {
   if (InProgress()) return;
   InProgressScope in_progress(depth_);
   SweepPorts& p = ports_;
+  // Erased files' last closes finished on every way out, before the end is
+  // told and the bytes freed are counted as free.
+  struct PendingClosesScope {
+    FileServices& files;
+    ~PendingClosesScope() { files.AwaitPendingCloses(); }
+  } pending_closes{p.files};
 
   p.gauge.SetProgress(0);
   p.button.SetCaption(StopCaption());
@@ -124,6 +130,7 @@ void SweepRun::Run() {
   p.reference_view.Refresh();
   p.sweep_view.Refresh();
   p.gauge.SetProgress(p.gauge.MaxValue());
+  p.files.AwaitPendingCloses();
   p.log.PlainAppend(RunEndsLine());
   if (events_ != nullptr) events_->RunEnded();
   p.button.SetClickHandler(ClickHandler::kStart);

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "dos/dos_error.h"
+#include "dos/posix/descriptor_closers.h"
 #include "dos/posix/erasure_steps.h"
 #include "dos/posix/host_erasure.h"
 #include "dos/view/change_stamps.h"
@@ -30,6 +31,33 @@ bool UnchangedSince(const FileIdentity& now, const FileIdentity& expected,
 // Read-only is the owner's write bit, refused here also where the system
 // would let the unlink through (a superuser, a writable folder).
 bool ReadOnly(mode_t mode) { return (mode & S_IWUSR) == 0; }
+
+// A descriptor kept as its file's last one, or none (-1): handed to the
+// closers once the file is unlinked, else closed here when it goes.
+class LastDescriptor {
+ public:
+  LastDescriptor(DescriptorClosers& closers, int fd)
+      : closers_(closers), fd_(fd) {}
+  ~LastDescriptor() { CloseHere(); }
+  LastDescriptor(const LastDescriptor&) = delete;
+  LastDescriptor& operator=(const LastDescriptor&) = delete;
+
+  bool Kept() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  // The file is still linked: this close frees nothing, so waits for nothing.
+  void CloseHere() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  void HandToClosers() {
+    if (fd_ >= 0) closers_.Close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  DescriptorClosers& closers_;
+  int fd_;
+};
 
 // The file `id`, back at `host_path` after the renames of a refused
 // erasure, bears their change time: a reset of its attributes made before
@@ -119,16 +147,26 @@ std::error_code Erasure::EraseIfUnchanged(const std::string& path,
   DosResult<std::string> temp = MoveAside(t.parent_host, t.entry.host_name);
   if (!temp.ok()) return temp.error();
   const std::string temp_host = JoinHostPath(t.parent_host, *temp);
+  const HostAt temp_at(temp_host);
+  // The file's last descriptor, kept past the unlink for the closers
+  // (dos/posix/descriptor_closers.h); closed here on every refusal. Where
+  // one is kept, the look at the moved file is taken of it.
+  LastDescriptor last(closers_, basket_ == nullptr
+                                    ? closers_.OpenLast(temp_at, id.device,
+                                                        cache_.MountEpoch())
+                                    : -1);
   // Puts the file back under its name and refuses; the folder's view is
   // read again at its next use.
   auto refuse = [&](std::error_code error) {
+    last.CloseHere();
     if (!MoveBack(t.parent_host, *temp, t.entry.host_name)) {
       RestampAtName(resets_, t.host_path, id, own_reset);
     }
     cache_.Retire(t.parent_host);
     return error;
   };
-  DosResult<FreshEntry> moved = FreshEntryAt(temp_host);
+  DosResult<FreshEntry> moved =
+      last.Kept() ? FreshEntryOfOpen(last.fd()) : FreshEntryAt(temp_host);
   if (!moved.ok() || !moved->regular ||
       !SameFileAndContent(moved->identity, id)) {
     // swapped in the instant before the move
@@ -146,10 +184,13 @@ std::error_code Erasure::EraseIfUnchanged(const std::string& path,
     return refuse(DosError(dos::kAccessDenied));
   }
   if (basket_ != nullptr) return FinishInBasket(t, *temp, id, own_reset);
-  const HostAt temp_at(temp_host);
   if (!temp_at.Ok() || unlinkat(temp_at.Dir(), temp_at.Name(), 0) != 0) {
-    return refuse(DosErrorOfLastErrno(true));
+    const std::error_code error = DosErrorOfLastErrno(true);
+    return refuse(error);
   }
+  // Unlinked: the blocks go, and the disk's wait for them is made, at the
+  // last close, on a closer thread.
+  last.HandToClosers();
   if (own_reset != nullptr) resets_.Forget(id.device, id.inode);
   const uint64_t before = cache_.Generation();
   cache_.ErasedThrough(t.parent_host, t.entry.host_name, *temp);

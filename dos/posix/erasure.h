@@ -11,7 +11,9 @@
 // steps of the checked erasure are dos/posix/host_erasure.h; after each
 // erasure the listing cache and the recent folders go on with the folder's
 // view less the file, without reading it again. With a wastebasket, the
-// checked erasure ends by moving the file into it instead of unlinking it.
+// checked erasure ends by moving the file into it instead of unlinking it;
+// without, the last close of the file it unlinks (where its blocks are
+// freed) may be left to the closers (dos/posix/descriptor_closers.h).
 #pragma once
 
 #include <string>
@@ -19,6 +21,7 @@
 
 #include "dos/file_services.h"
 #include "dos/posix/attribute_resets.h"
+#include "dos/posix/descriptor_closers.h"
 #include "dos/posix/drive_table.h"
 #include "dos/posix/path_resolver.h"
 #include "dos/posix/recent_folders.h"
@@ -29,12 +32,14 @@ namespace dupereap {
 class Erasure {
  public:
   Erasure(const DosDrives& drives, FolderListingCache& cache, RecentFolders& recent,
-          PathResolver& resolver, AttributeResets& resets)
+          PathResolver& resolver, AttributeResets& resets,
+          DescriptorClosers& closers)
       : drives_(drives),
         cache_(cache),
         recent_(recent),
         resolver_(resolver),
-        resets_(resets) {}
+        resets_(resets),
+        closers_(closers) {}
 
   // Erases the file `path` names: its Locate errors, access denied for a
   // read-only file, a folder, a root or the NUL device.
@@ -62,6 +67,7 @@ class Erasure {
   RecentFolders& recent_;
   PathResolver& resolver_;
   AttributeResets& resets_;
+  DescriptorClosers& closers_;
   // The end of EraseIfUnchanged with a basket: the file `id`, checked and
   // moved aside to `temp` of the folder of `t`, goes into the basket.
   [[nodiscard]] std::error_code FinishInBasket(

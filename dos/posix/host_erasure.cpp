@@ -163,6 +163,19 @@ DosResult<FreshEntry> FreshFileEntryAt(const std::string& host_path) {
   return entry;
 }
 
+DosResult<FreshEntry> FreshEntryOfOpen(int fd) {
+  struct statx x {};
+  if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, kWanted, &x) != 0) {
+    return DosErrorOfLastErrno(true);
+  }
+  FreshEntry entry;
+  entry.identity = IdentityOf(x);
+  entry.regular = S_ISREG(x.stx_mode);
+  entry.links = x.stx_nlink;
+  entry.mode = x.stx_mode;
+  return entry;
+}
+
 DosResult<FileIdentity> FreshIdentityOfOpen(int fd) {
   struct statx x {};
   if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, kWanted, &x) != 0) {

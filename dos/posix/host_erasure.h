@@ -53,6 +53,10 @@ DosResult<FreshEntry> FreshEntryAt(const std::string& host_path);
 DosResult<FreshEntry> FreshFileEntryAt(const std::string& host_path);
 // The identity and stamps of an open file, the same way.
 DosResult<FileIdentity> FreshIdentityOfOpen(int fd);
+// What FreshEntryAt asks, of the file open as `fd`.
+DosResult<FreshEntry> FreshEntryOfOpen(int fd);
+// What FreshEntryAt asks, of the file open as `fd`.
+DosResult<FreshEntry> FreshEntryOfOpen(int fd);
 
 // `a` and `b` name the same file with the same content stamps, leaving the
 // change time out (a rename stamps it).

@@ -25,7 +25,8 @@ constexpr rlim_t kMostFlags = rlim_t{1} << 20;
 
 }  // namespace
 
-OpenFiles::OpenFiles(PathResolver& resolver) : resolver_(resolver) {
+OpenFiles::OpenFiles(PathResolver& resolver, DescriptorClosers& closers)
+    : resolver_(resolver), closers_(closers) {
   struct rlimit limit {};
   rlim_t count = 1024;
   if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
@@ -83,9 +84,15 @@ DosResult<FileHandle> OpenFiles::OpenFound(const Target& t) {
   static const std::string kNul = "/dev/null";
   const HostAt at(t.is_nul ? kNul : t.host_path);
   if (!at.Ok()) return DosErrorOfLastErrno(true);
-  const int fd = openat(at.Dir(), at.Name(),
-                        O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
-                            (t.is_nul ? 0 : O_NOFOLLOW));
+  const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
+                    (t.is_nul ? 0 : O_NOFOLLOW);
+  int fd = openat(at.Dir(), at.Name(), flags);
+  if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+    // Descriptors of erased files the closers still hold are no reason to
+    // fail: once they are closed, the open is tried again.
+    closers_.AwaitAll();
+    fd = openat(at.Dir(), at.Name(), flags);
+  }
   if (fd < 0) return DosErrorOfLastErrno(true);
   struct stat st {};
   if (fstat(fd, &st) != 0) {

@@ -25,6 +25,7 @@
 #include <system_error>
 
 #include "dos/file_services.h"
+#include "dos/posix/descriptor_closers.h"
 #include "dos/posix/dos_result.h"
 #include "dos/posix/path_resolver.h"
 #include "dos/view/stamp_file_systems.h"
@@ -33,7 +34,9 @@ namespace dupereap {
 
 class OpenFiles {
  public:
-  explicit OpenFiles(PathResolver& resolver);
+  // `closers` hold descriptors of erased files until they close them: an
+  // open short of descriptors waits for them and tries once more.
+  OpenFiles(PathResolver& resolver, DescriptorClosers& closers);
   // Closes whatever is still open.
   ~OpenFiles();
   OpenFiles(const OpenFiles&) = delete;
@@ -77,6 +80,7 @@ class OpenFiles {
   bool Unmark(int fd);
 
   PathResolver& resolver_;
+  DescriptorClosers& closers_;
   size_t flag_count_ = 0;
   std::unique_ptr<std::atomic<bool>[]> open_flags_;  // by descriptor
   mutable std::mutex beyond_lock_;

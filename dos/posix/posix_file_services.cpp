@@ -8,6 +8,8 @@
 //   open_files        the handles and the reading calls
 //   attribute_resets  SetFileAttr and its undoing
 //   erasure           Erase, EraseIfUnchanged, RmDir (and host_erasure)
+//   descriptor_closers  the last closes of erased files, off the caller's
+//                     thread
 //   host_paths        host paths to DOS paths
 //
 // The pieces report failures as DOS errors (dos/posix/dos_result.h). Here,
@@ -23,7 +25,8 @@
 // by side; a handle is used by one thread at a time. The lock is recursive:
 // some calls are made of others (FileExists of FindFirst, SameFile of
 // Identify). (A lock that let the run's thread go first was tried: the
-// workers' waiting for it cost more than the run gained.)
+// workers' waiting for it cost more than the run gained.) The closers keep
+// their own lock: AwaitPendingCloses waits outside the services' one.
 #include "dos/posix/posix_file_services.h"
 
 #include <limits.h>
@@ -35,6 +38,7 @@
 
 #include "dos/dos_error.h"
 #include "dos/posix/attribute_resets.h"
+#include "dos/posix/descriptor_closers.h"
 #include "dos/posix/directory_search.h"
 #include "dos/posix/dos_result.h"
 #include "dos/posix/drive_table.h"
@@ -83,9 +87,9 @@ class PosixFileServices final : public FileServices {
         resolver_(drives_, cache_, recent_),
         host_paths_(drives_, cache_),
         search_(drives_, cache_, recent_, resolver_),
-        open_files_(resolver_),
+        open_files_(resolver_, closers_),
         resets_(resolver_),
-        erasure_(drives_, cache_, recent_, resolver_, resets_) {
+        erasure_(drives_, cache_, recent_, resolver_, resets_, closers_) {
     StartInProcessDirectory();
   }
 
@@ -171,6 +175,8 @@ class PosixFileServices final : public FileServices {
     const Lock lock(state_);
     erasure_.SetWastebasket(basket);
   }
+  void AwaitPendingCloses() override { closers_.AwaitAll(); }
+
   int RevertFileAttr(const std::string& path) override {
     const Lock lock(state_);
     return NegatedCode(resets_.Revert(path));
@@ -299,6 +305,9 @@ class PosixFileServices final : public FileServices {
   PathResolver resolver_;
   HostPaths host_paths_;
   DirectorySearch search_;
+  // Before the erasure and the open files, which use it, and so joined
+  // after them.
+  DescriptorClosers closers_;
   OpenFiles open_files_;
   AttributeResets resets_;
   Erasure erasure_;

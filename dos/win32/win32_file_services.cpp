@@ -169,6 +169,10 @@ class Win32FileServices final : public FileServices {
     erasure_.SetWastebasket(basket);
   }
 
+  // The erasure closes its delete-pending handle itself, on the caller's
+  // thread (win32-view.md): no close is ever left pending.
+  void AwaitPendingCloses() override {}
+
   int RevertFileAttr(const std::string& path) override {
     const Lock lock(state_);
     return NegatedCodeOf([&] { resets_.Revert(path); });

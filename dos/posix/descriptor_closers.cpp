@@ -1,0 +1,178 @@
+#include "dos/posix/descriptor_closers.h"
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <system_error>
+
+#include "dos/view/host_at.h"
+
+namespace dupereap {
+
+namespace {
+
+int SystemClose(int fd) { return close(fd); }
+
+// Local file systems whose unlinked open files live on in the kernel alone,
+// with no entry in their folder (FUSE and the network file systems rename
+// such a file to a hidden name until its last close).
+bool FreesOpenUnlinkedInKernel(long type) {
+  switch (static_cast<unsigned long>(type)) {
+    case EXT4_SUPER_MAGIC:  // ext2, ext3 and ext4 alike
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case RAMFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case MSDOS_SUPER_MAGIC:
+    case 0x2011BAB0UL:  // exFAT
+    case 0xCA451A4EUL:  // bcachefs
+    case OVERLAYFS_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether the descriptor `fd` leaves three quarters of the process's limit
+// to others: numbers are handed out lowest first, so below a quarter of
+// the limit at most that many are in use.
+bool LeavesEnoughDescriptors(int fd) {
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  if (limit.rlim_cur == RLIM_INFINITY) return true;
+  return static_cast<rlim_t>(fd) < limit.rlim_cur / 4;
+}
+
+}  // namespace
+
+DescriptorClosers::DescriptorClosers(int threads, size_t bound,
+                                     CloseCall close_call)
+    : thread_count_(threads),
+      bound_(bound),
+      close_(close_call != nullptr ? close_call : SystemClose) {}
+
+DescriptorClosers::~DescriptorClosers() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ending_ = true;
+  }
+  work_.notify_all();
+  for (std::thread& t : threads_) t.join();
+  // Left by no thread (none could start): closed here.
+  for (int fd : queue_) close_(fd);
+}
+
+int DescriptorClosers::OpenLast(const HostAt& at, uint64_t device,
+                                uint64_t mount_epoch) {
+  if (!at.Ok()) return -1;
+  std::optional<bool> keeps = KnownToKeepOn(device, mount_epoch);
+  if (keeps == false) return -1;  // not even opened
+  const int fd =
+      openat(at.Dir(), at.Name(),
+             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;  // EMFILE, ENFILE, EACCES...: done without
+  if (!keeps) keeps = LearnKeepsOn(fd, device, mount_epoch);
+  if (!*keeps || !LeavesEnoughDescriptors(fd)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::optional<bool> DescriptorClosers::KnownToKeepOn(uint64_t device,
+                                                     uint64_t mount_epoch) {
+  const std::lock_guard<std::mutex> lock(kinds_mutex_);
+  // A device number may name another file system once the mounts change.
+  if (mount_epoch != kinds_epoch_) {
+    keeps_on_device_.clear();
+    kinds_epoch_ = mount_epoch;
+  }
+  const auto known = keeps_on_device_.find(device);
+  if (known == keeps_on_device_.end()) return std::nullopt;
+  return known->second;
+}
+
+bool DescriptorClosers::LearnKeepsOn(int fd, uint64_t device,
+                                     uint64_t mount_epoch) {
+  struct statfs fs {};
+  struct stat st {};
+  // Not learnt when the descriptor's file is not on `device` (the caller
+  // then refuses it anyway) or its file system cannot be told.
+  if (fstat(fd, &st) != 0 || st.st_dev != device || fstatfs(fd, &fs) != 0) {
+    return false;
+  }
+  const bool keeps = FreesOpenUnlinkedInKernel(fs.f_type);
+  const std::lock_guard<std::mutex> lock(kinds_mutex_);
+  if (mount_epoch == kinds_epoch_) keeps_on_device_.emplace(device, keeps);
+  return keeps;
+}
+
+void DescriptorClosers::Close(int fd) {
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!started_) StartLocked();
+    if (!threads_.empty() && queue_.size() < bound_) {
+      queue_.push_back(fd);
+      lock.unlock();
+      work_.notify_one();
+      return;
+    }
+    ++counts_.by_callers;
+  }
+  close_(fd);  // a failure is nothing to report: the file is unlinked
+}
+
+void DescriptorClosers::StartLocked() {
+  started_ = true;
+  // The threads inherit a mask with every signal blocked.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  try {
+    for (int i = 0; i < thread_count_; ++i) {
+      threads_.emplace_back([this] { Work(); });
+    }
+  } catch (const std::system_error&) {
+    // Fewer threads, or none: the callers close what the others cannot.
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+void DescriptorClosers::Work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    work_.wait(lock, [this] { return ending_ || !queue_.empty(); });
+    if (queue_.empty()) return;  // ending, and nothing left
+    const int fd = queue_.front();
+    queue_.pop_front();
+    ++closing_;
+    lock.unlock();
+    close_(fd);  // finished whatever it answers
+    lock.lock();
+    --closing_;
+    ++counts_.by_closers;
+    if (queue_.empty() && closing_ == 0) idle_.notify_all();
+  }
+}
+
+void DescriptorClosers::AwaitAll() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  idle_.wait(lock, [this] { return queue_.empty() && closing_ == 0; });
+}
+
+DescriptorClosers::Counts DescriptorClosers::Made() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return counts_;
+}
+
+}  // namespace dupereap
