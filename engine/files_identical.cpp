@@ -51,9 +51,15 @@ std::optional<ComparedPair> CompareOpenFiles(FileServices& files,
                                              FileHandle sweep,
                                              unsigned char* ref_buffer,
                                              unsigned char* sweep_buffer,
-                                             ComparedPair* seen) {
+                                             ComparedPair* seen,
+                                             OneFileUnderTwoPaths one_file) {
   const ComparedPair opened{files.IdentifyOpen(ref), files.IdentifyOpen(sweep)};
   if (seen != nullptr) *seen = opened;
+  if (one_file == OneFileUnderTwoPaths::kPassedBy &&
+      opened.reference.device == opened.sweep.device &&
+      opened.reference.inode == opened.sweep.inode) {
+    return std::nullopt;
+  }
   if (opened.sweep.size != opened.reference.size) return std::nullopt;
   const OpenedFile both[] = {{ref, opened.reference}, {sweep, opened.sweep}};
   if (!StampsSettle(files, yielder, both)) return std::nullopt;
@@ -119,7 +125,8 @@ std::optional<ComparedPair> CompareFiles(FileServices& files,
                                          Yielder& yielder,
                                          const std::string& reference_path,
                                          const std::string& sweep_path,
-                                         ComparedPair* opened) {
+                                         ComparedPair* opened,
+                                         OneFileUnderTwoPaths one_file) {
   // Declared before the buffers, the sweep file before the reference: on the
   // way out of an error the buffers go first, then the reference file is
   // closed, then the sweep file, each close quiet so that the error on its
@@ -138,7 +145,7 @@ std::optional<ComparedPair> CompareFiles(FileServices& files,
   sweep.OpenRead(sweep_path);
   const std::optional<ComparedPair> result =
       CompareOpenFiles(files, yielder, reference.handle(), sweep.handle(),
-                       ref_buffer.get(), sweep_buffer.get(), opened);
+                       ref_buffer.get(), sweep_buffer.get(), opened, one_file);
   ref_buffer.reset();
   sweep_buffer.reset();
   CloseBoth(reference, sweep);

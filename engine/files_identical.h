@@ -57,14 +57,19 @@ bool StampsSettle(FileServices& files, Yielder& yielder,
 // read, and each still has that size after its last block. Errors of the file services pass
 // through after the buffers are released and the opened files closed.
 //
-// The pair's identities as proved, or nothing when the files differ. With
-// `opened`, also the identities both files had at their open, whatever the
-// answer (left as it was when an open fails).
-std::optional<ComparedPair> CompareFiles(FileServices& files,
-                                         Yielder& yielder,
-                                         const std::string& reference_path,
-                                         const std::string& sweep_path,
-                                         ComparedPair* opened = nullptr);
+// What a comparison does with one host file reached by both paths (the
+// same device and inode at both opens): compare it with itself, or pass it
+// by unread as "not the same", which is what the run does with such a pair
+// (erasing it against itself would lose its only copy).
+enum class OneFileUnderTwoPaths { kCompared, kPassedBy };
+
+// The pair's identities as proved, or nothing when the files differ (or are
+// one file passed by). With `opened`, also the identities both files had at
+// their open, whatever the answer (left as it was when an open fails).
+std::optional<ComparedPair> CompareFiles(
+    FileServices& files, Yielder& yielder, const std::string& reference_path,
+    const std::string& sweep_path, ComparedPair* opened = nullptr,
+    OneFileUnderTwoPaths one_file = OneFileUnderTwoPaths::kCompared);
 
 // True when CompareFiles proves the two the same.
 bool FilesIdentical(FileServices& files, Yielder& yielder,

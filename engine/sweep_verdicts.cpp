@@ -283,7 +283,8 @@ RowVerdict SweepVerdicts::Decide(int64_t row) {
     ComparedPair seen;
     std::optional<ComparedPair> proved;
     try {
-      proved = CompareFiles(files_, yield_, ref_path, sweep_path, &seen);
+      proved = CompareFiles(files_, yield_, ref_path, sweep_path, &seen,
+                            OneFileUnderTwoPaths::kPassedBy);
     } catch (const WorkersStopped&) {
       throw;
     } catch (...) {

@@ -1,6 +1,8 @@
 // Same-file tests and the DOS form of host paths, the start-up directory.
 #include <unistd.h>
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 #include <climits>
 
@@ -30,6 +32,35 @@ TEST(FileServicesIdentityTest, SameFileByDeviceAndInode) {
   EXPECT_EQ(id->size, 4);
   EXPECT_EQ(files->Identify("c:\\hard.txt"), id);
   EXPECT_FALSE(files->Identify("c:\\none.txt"));
+}
+
+// The open's own look answers the handle's first IdentifyOpen, so the
+// comparison's identity at open costs no call of its own; once the file has
+// been read, that look is no answer for "now": a write since must show.
+TEST(FileServicesIdentityTest, IdentifyOpenAfterAReadLooksAfresh) {
+  TempDrives drives;
+  drives.WriteFile('c', "a.txt", "1234");
+  auto files = drives.MakeServices();
+  const std::string host = drives.HostPath('c', "a.txt");
+  for (const bool read_first : {false, true}) {
+    SCOPED_TRACE(read_first ? "read before the look" : "looked before a read");
+    const FileHandle h = files->OpenRead("c:\\a.txt");
+    const int64_t size_at_open = files->IdentifyOpen(h).size;
+    if (read_first) {
+      char buffer[4];
+      EXPECT_EQ(files->BlockRead(h, buffer, sizeof buffer), 4u);
+    }
+    std::ofstream(host, std::ios::app) << "5";
+    EXPECT_EQ(files->IdentifyOpen(h).size, size_at_open + 1);
+    files->Close(h);
+  }
+  // Opened, written, read, then looked at first: the write shows.
+  const FileHandle h = files->OpenRead("c:\\a.txt");
+  std::ofstream(host, std::ios::app) << "6";
+  char buffer[16];
+  const size_t n = files->BlockRead(h, buffer, sizeof buffer);
+  EXPECT_EQ(files->IdentifyOpen(h).size, static_cast<int64_t>(n));
+  files->Close(h);
 }
 
 TEST(FileServicesIdentityTest, DosPathOfHostNamesAsListed) {

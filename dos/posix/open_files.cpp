@@ -34,7 +34,12 @@ OpenFiles::OpenFiles(PathResolver& resolver, DescriptorClosers& closers)
   }
   flag_count_ = static_cast<size_t>(std::min<rlim_t>(count, kMostFlags));
   open_flags_ = std::make_unique<std::atomic<bool>[]>(flag_count_);
-  for (size_t fd = 0; fd < flag_count_; ++fd) open_flags_[fd] = false;
+  open_looks_ = std::make_unique<FileIdentity[]>(flag_count_);
+  look_pending_ = std::make_unique<std::atomic<bool>[]>(flag_count_);
+  for (size_t fd = 0; fd < flag_count_; ++fd) {
+    open_flags_[fd] = false;
+    look_pending_[fd] = false;
+  }
 }
 
 OpenFiles::~OpenFiles() {
@@ -44,8 +49,13 @@ OpenFiles::~OpenFiles() {
   for (int fd : open_beyond_) close(fd);
 }
 
-void OpenFiles::Mark(int fd) {
+void OpenFiles::Mark(int fd, const FileIdentity& at_open) {
   if (static_cast<size_t>(fd) < flag_count_) {
+    // The acquire pairs with the Unmark of the thread that last closed this
+    // number, so its last use of the kept look comes before this write.
+    (void)open_flags_[fd].load(std::memory_order_acquire);
+    open_looks_[fd] = at_open;
+    look_pending_[fd].store(true, std::memory_order_relaxed);
     open_flags_[fd].store(true, std::memory_order_release);
     return;
   }
@@ -94,23 +104,28 @@ DosResult<FileHandle> OpenFiles::OpenFound(const Target& t) {
     fd = openat(at.Dir(), at.Name(), flags);
   }
   if (fd < 0) return DosErrorOfLastErrno(true);
-  struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    const std::error_code error = DosErrorOfLastErrno(true);
+  // One forced look serves both the check that the file opened is the one
+  // listed and the handle's first IdentifyOpen (the comparison's identity
+  // at open), which used to take a look of its own at once.
+  DosResult<FreshEntry> look = FreshEntryOfOpen(fd);
+  if (!look.ok()) {
     close(fd);
-    return error;
+    return look.error();
   }
-  if (!t.is_nul && (!S_ISREG(st.st_mode) || !SameInode(st, t.entry.st))) {
+  const FileIdentity& at_open = look->identity;
+  if (!t.is_nul && (!look->regular ||
+                    at_open.device != static_cast<uint64_t>(t.entry.st.st_dev) ||
+                    at_open.inode != static_cast<uint64_t>(t.entry.st.st_ino))) {
     close(fd);  // replaced since it was listed
     return DosError(dos::kFileNotFound);
   }
   // O_NONBLOCK stays: it changes nothing for a regular file or /dev/null,
   // and clearing it took two calls per open. Files within the kernel's
   // default read-ahead gain nothing from the hint.
-  if (st.st_size > kReadAheadBytes) {
+  if (at_open.size > kReadAheadBytes) {
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   }
-  Mark(fd);
+  Mark(fd, at_open);
   return fd;
 }
 
@@ -127,9 +142,13 @@ DosResult<int> OpenFiles::Descriptor(FileHandle h) const {
   return h;
 }
 
-DosResult<FileIdentity> OpenFiles::IdentifyOpen(FileHandle h) const {
+DosResult<FileIdentity> OpenFiles::IdentifyOpen(FileHandle h) {
   DosResult<int> fd = Descriptor(h);
   if (!fd.ok()) return fd.error();
+  if (static_cast<size_t>(*fd) < flag_count_ &&
+      look_pending_[*fd].exchange(false, std::memory_order_relaxed)) {
+    return open_looks_[*fd];
+  }
   return FreshIdentityOfOpen(*fd);
 }
 
@@ -164,6 +183,11 @@ DosResult<size_t> OpenFiles::BlockRead(FileHandle h, void* buffer,
                                        size_t count) const {
   DosResult<int> fd = Descriptor(h);
   if (!fd.ok()) return fd.error();
+  // Once the file is read, its open's look is no identity "now" for any
+  // later IdentifyOpen (the check after the last block must look).
+  if (static_cast<size_t>(*fd) < flag_count_) {
+    look_pending_[*fd].store(false, std::memory_order_relaxed);
+  }
   size_t done = 0;
   while (done < count) {
     const ssize_t n =

@@ -61,8 +61,13 @@ class OpenFiles {
   // the end.
   DosResult<size_t> BlockRead(FileHandle h, void* buffer, size_t count) const;
   [[nodiscard]] std::error_code Close(FileHandle h);
-  // Identity and stamps as the file system has them now.
-  DosResult<FileIdentity> IdentifyOpen(FileHandle h) const;
+  // Identity and stamps as the file system has them now. The first call
+  // on a handle, before any read of it, answers with the forced look its
+  // open took (the one that proved it the listed file): nothing of the file
+  // was used between the two, so that look is the handle's identity at its
+  // open as a fresh one would be, a call earlier. Any later call, and every
+  // call once the file has been read, looks afresh.
+  DosResult<FileIdentity> IdentifyOpen(FileHandle h);
   // How long until the stamps of `identity`, taken of `h`, have settled
   // (dos/file_services.h); its file system's kind learnt once per device.
   DosResult<int64_t> NanosecondsUntilSettled(FileHandle h,
@@ -75,14 +80,21 @@ class OpenFiles {
   // The descriptor of a handle given out and not closed, or invalid handle.
   DosResult<int> Descriptor(FileHandle h) const;
 
-  // Marks `fd` given out; takes the mark off, false when it had none.
-  void Mark(int fd);
+  // Marks `fd` given out, its open's look `at_open` kept for its first
+  // IdentifyOpen; takes the mark off, false when it had none.
+  void Mark(int fd, const FileIdentity& at_open);
   bool Unmark(int fd);
 
   PathResolver& resolver_;
   DescriptorClosers& closers_;
   size_t flag_count_ = 0;
   std::unique_ptr<std::atomic<bool>[]> open_flags_;  // by descriptor
+  // The look each open took, and whether its first IdentifyOpen is still to
+  // come with no read between (numbers below flag_count_ only; the others
+  // always look afresh). Written by the opening thread before its mark,
+  // read by the one thread using the handle.
+  std::unique_ptr<FileIdentity[]> open_looks_;
+  std::unique_ptr<std::atomic<bool>[]> look_pending_;
   mutable std::mutex beyond_lock_;
   std::set<int> open_beyond_;  // numbers from flag_count_ up
   std::atomic<int> mode_{0};

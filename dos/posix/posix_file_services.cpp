@@ -262,9 +262,36 @@ class PosixFileServices final : public FileServices {
     const Lock lock(state_);
     // Both looks up as of one catch-up with the change notices.
     FolderListingCache::CallScope call(cache_);
-    std::optional<FileIdentity> x = Identify(a);
-    std::optional<FileIdentity> y = Identify(b);
-    return x && y && x->device == y->device && x->inode == y->inode;
+    std::optional<std::pair<uint64_t, uint64_t>> x = ListedFile(a);
+    std::optional<std::pair<uint64_t, uint64_t>> y = ListedFile(b);
+    return x && y && *x == *y;
+  }
+
+  // The device and inode `path`'s folder view lists for it, or nothing
+  // where it names no file or folder of a view. The fresh stat each used
+  // to take is dropped: the run asks only before a comparison, whose opens
+  // look afresh and refuse a file that is no longer the listed one
+  // (OpenFiles::OpenFound), and the checked erasure refuses one file under
+  // two paths by its own fresh looks. A pair listed as one file is passed
+  // by even where one path has changed since, which only keeps a file.
+  std::optional<std::pair<uint64_t, uint64_t>> ListedFile(
+      const std::string& path) {
+    DosResult<Target> found = resolver_.Locate(path, PathKind::kNamesFile);
+    if (!found.ok()) {
+      if (IsOutOfMemory(found.error())) throw OutOfMemoryError();
+      return std::nullopt;
+    }
+    const Target& t = *found;
+    if (t.is_nul) return std::nullopt;
+    if (t.is_root) {  // no entry of a view: looked at as before
+      std::optional<FileIdentity> id = Identify(path);
+      if (!id) return std::nullopt;
+      return std::make_pair(id->device, id->inode);
+    }
+    const struct stat& st = t.entry.st;
+    if (!(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return std::nullopt;
+    return std::make_pair(static_cast<uint64_t>(st.st_dev),
+                          static_cast<uint64_t>(st.st_ino));
   }
 
   std::optional<std::string> DosPathOfHost(
