@@ -254,8 +254,8 @@ int FolderListing::Read(const std::string& host_folder, bool follow_link,
     if (before != nullptr && S_ISREG(before->st.st_mode) &&
         before->st.st_ino == raw.inode &&
         before->st.st_dev == out.folder_st_.st_dev) {
-      found.push_back(
-          HostEntry{std::string(name), before->dos_name, before->st});
+      found.push_back(HostEntry{std::string(name), before->dos_name,
+                                before->st.ToStat()});
       ++key_count[NameKey(before->dos_name)];
       stats_all_read = false;
       continue;
@@ -306,7 +306,8 @@ int FolderListing::Read(const std::string& host_folder, bool follow_link,
       }
     }
     body->entries.push_back(
-        ListedEntry{std::move(*e.dos_name), std::move(e.host_name), e.st});
+        ListedEntry{std::move(*e.dos_name), std::move(e.host_name),
+                    EntryStat(e.st)});
   }
   std::sort(body->entries.begin(), body->entries.end(),
             [](const ListedEntry& a, const ListedEntry& b) {

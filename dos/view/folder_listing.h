@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "dos/file_services.h"
+#include "dos/view/entry_stat.h"
 #include "dos/view/folder_change_watch.h"
 #include "dos/view/name_hash_index.h"
 
@@ -45,7 +46,7 @@ namespace dupereap {
 struct ListedEntry {
   std::string dos_name;   // CP932
   std::string host_name;  // UTF-8, as the host names it
-  struct stat st;         // lstat as of the listing
+  EntryStat st;           // of its lstat as of the listing
   bool IsFolder() const { return S_ISDIR(st.st_mode); }
 };
 

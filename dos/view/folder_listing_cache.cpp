@@ -110,7 +110,7 @@ void FolderListingCache::TakeNotice(const FolderChangeWatch::Notice& notice) {
 
 int FolderListingCache::Get(const std::string& host_folder, bool follow_link,
                             std::shared_ptr<const FolderListing>& out,
-                            const struct stat* listed_as) {
+                            const EntryStat* listed_as) {
   auto it = listings_.find(host_folder);
   const uint64_t call = call_depth_ > 0 ? call_serial_ : 0;
   if (it != listings_.end()) {
@@ -125,8 +125,10 @@ int FolderListingCache::Get(const std::string& host_folder, bool follow_link,
     const struct stat& listed = kept.listing->FolderStat();
     // The host root cannot be moved or removed, and a mount over it shows
     // in the mount table: under notices, no path to it leads elsewhere.
+    EntryStat root_as;
     if (listed_as == nullptr && kept.watch >= 0 && host_folder == "/") {
-      listed_as = &listed;
+      root_as = EntryStat(listed);
+      listed_as = &root_as;
     }
     struct stat now {};
     const bool look = kept.watch < 0 || listed_as == nullptr;

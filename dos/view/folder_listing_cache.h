@@ -83,7 +83,7 @@ class FolderListingCache {
   // again. Returns 0 or the errno.
   int Get(const std::string& host_folder, bool follow_link,
           std::shared_ptr<const FolderListing>& out,
-          const struct stat* listed_as = nullptr);
+          const EntryStat* listed_as = nullptr);
   // The view read afresh (and kept for later lookups). Returns 0 or errno.
   int Fresh(const std::string& host_folder, bool follow_link,
             std::shared_ptr<const FolderListing>& out);
