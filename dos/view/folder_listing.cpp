@@ -57,6 +57,32 @@ const std::vector<ListedEntry>& FolderListing::Entries() const {
   return *remaining_;
 }
 
+namespace {
+
+// Heap bytes of a string beyond its own object (none within the small
+// string buffer).
+size_t StringHeapBytes(const std::string& s) {
+  return s.capacity() > 15 ? s.capacity() + 1 : 0;
+}
+
+}  // namespace
+
+size_t FolderListing::MemoryBytes() const {
+  const Body& b = *body_;
+  size_t bytes = sizeof(FolderListing) + sizeof(Body) +
+                 b.entries.capacity() * sizeof(ListedEntry) +
+                 b.by_key.HeapBytes() + b.by_host_name.HeapBytes() +
+                 b.left_out.capacity() * sizeof(LeftOutName) +
+                 b.raw_names.capacity() + b.raw.capacity() * sizeof(RawEntry) +
+                 erased_.capacity() / 8;
+  for (const ListedEntry& e : b.entries) {
+    bytes += StringHeapBytes(e.dos_name) + StringHeapBytes(e.host_name);
+  }
+  for (const LeftOutName& l : b.left_out) bytes += StringHeapBytes(l.host_name);
+  if (remaining_) bytes += remaining_->capacity() * sizeof(ListedEntry);
+  return bytes;
+}
+
 void FolderListing::Body::IndexEntries() {
   by_key.Build(entries.size(), [this](size_t i) -> std::string_view {
     return entries[i].dos_name;

@@ -104,6 +104,10 @@ class FolderListing {
   // listed entry going can let no other entry in.
   void MarkErased(std::string_view host_name);
 
+  // About how many bytes of memory the view holds (its body counted whole
+  // even when shared), for the cache's budget of kept views.
+  size_t MemoryBytes() const;
+
   // How the view was read, and the stamps of the cache that keeps it.
   const ReadInfo& Info() const { return info_; }
   // Sets what the cache that keeps the view tells of it (see ReadInfo).
