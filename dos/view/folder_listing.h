@@ -108,6 +108,9 @@ class FolderListing {
   // even when shared), for the cache's budget of kept views.
   size_t MemoryBytes() const;
 
+  // Whether MarkErased took an entry out since the read.
+  bool ErasedSinceRead() const { return erased_count_ > 0; }
+
   // How the view was read, and the stamps of the cache that keeps it.
   const ReadInfo& Info() const { return info_; }
   // Sets what the cache that keeps the view tells of it (see ReadInfo).

@@ -221,8 +221,12 @@ int FolderListingCache::ReadInto(const std::string& host_folder,
   auto listing = std::make_shared<FolderListing>();
   ++reads_;
   int watch = -1;
-  // Past the table's bound only a folder watched already is watched (the
-  // kernel gives it the same watch back); any other is kept by stamps.
+  // Past the table's bound the watches of the views used least lately give
+  // way: those views are kept by stamps from then on. So the folders in use
+  // (the sweep's, where erasures are) stay watched.
+  if (watch_ && earlier_watch < 0 && folders_of_watch_.size() >= most_watches_) {
+    GiveUpLeastUsedWatches();
+  }
   const bool may_watch =
       earlier_watch >= 0 || folders_of_watch_.size() < most_watches_;
   int err = FolderListing::Read(host_folder, follow_link, *listing, earlier,
@@ -297,6 +301,58 @@ void FolderListingCache::ReleaseWatch(const std::string& host_folder,
   }
   folders_of_watch_.erase(folders);
   watch_->Unwatch(watch);
+}
+
+void FolderListingCache::GiveUpLeastUsedWatches() {
+  // Watches no kept view stands on (views forgotten, their folders left
+  // watched for the next read) go first.
+  for (auto it = folders_of_watch_.begin(); it != folders_of_watch_.end();) {
+    const bool in_use = std::any_of(
+        it->second.begin(), it->second.end(), [&](const std::string& path) {
+          auto kept = listings_.find(path);
+          return kept != listings_.end() && kept->second.watch == it->first;
+        });
+    if (in_use) {
+      ++it;
+    } else {
+      watch_->Unwatch(it->first);
+      it = folders_of_watch_.erase(it);
+    }
+  }
+  if (folders_of_watch_.size() < most_watches_ / 4 * 3) return;
+  // Then a quarter of the table, least used first. A view kept by a watch
+  // goes on by its stamps (rule 2): they are those of its read, which
+  // trusted them or not as for any folder, and any change since that read,
+  // noticed or not, has moved them. A view that awaits its own erasure's
+  // notices, or was changed by one, no longer has its read's stamps: it is
+  // retired and read again at its next use.
+  std::vector<std::pair<uint64_t, KeptMap::iterator>> by_use;
+  for (auto it = listings_.begin(); it != listings_.end(); ++it) {
+    if (it->second.watch >= 0) by_use.emplace_back(it->second.last_use, it);
+  }
+  std::sort(by_use.begin(), by_use.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  size_t to_give = std::max<size_t>(1, most_watches_ / 4);
+  for (auto& [use, it] : by_use) {
+    if (to_give == 0) break;
+    --to_give;
+    const std::string path = it->first;
+    const int watch = it->second.watch;
+    Kept& kept = it->second;
+    ++generation_;
+    if (!kept.own_erasures.empty() || kept.listing->ErasedSinceRead() ||
+        !kept.listing->Trusted()) {
+      Forget(it, true);
+    } else {
+      // A view handed out earlier is never changed under its holder.
+      if (kept.listing.use_count() > 1) {
+        kept.listing = std::make_shared<FolderListing>(*kept.listing);
+      }
+      kept.listing->StampKeeping(false, kept.listing->ReadNumber());
+      kept.watch = -1;
+    }
+    ReleaseWatch(path, watch);
+  }
 }
 
 void FolderListingCache::ForgetLeastUsed() {

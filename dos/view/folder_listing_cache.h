@@ -179,6 +179,9 @@ class FolderListingCache {
   // path of the table is kept by it.
   void ReleaseWatch(const std::string& host_folder, int watch);
   void EraseRetired(RetiredMap::iterator it);
+  // Makes room in the watch table: drops the watches no kept view stands
+  // on, then moves the least used quarter of watched views to stamps.
+  void GiveUpLeastUsedWatches();
   void ForgetFolderAndBelow(const std::string& host_folder, bool as_earlier);
   void TakeNotice(const FolderChangeWatch::Notice& notice);
   // The view of `host_folder` goes on without `host_name`, awaiting the
