@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "dos/view/change_stamps.h"
 #include "dos/view/folder_validation.h"
@@ -23,16 +24,29 @@ namespace {
 // that every folder a run meets is read once. A view takes some 150 bytes
 // an entry: 256 MiB hold the views of well over a million files.
 constexpr size_t kMostViewBytes = size_t{256} << 20;
-// More folders watched than this and a folder newly read is kept by stamps
-// instead (the kernel keeps some 1 KB a watch; the smallest default limit
-// is 8192 a user, shared with the user's other programs). A failed watch
-// (ENOSPC past max_user_watches) keeps the folder by stamps the same way.
-constexpr size_t kMostWatches = 4096;
+// The watch table's bound: half the kernel's limit of watches a user
+// (max_user_watches, shared with the user's other programs; the kernel
+// keeps some 1 KB a watch), within 1024..131072, 4096 when it cannot be
+// read. Past it the least used watched views go on by stamps; a watch that
+// fails all the same (ENOSPC) keeps its folder by stamps too.
+size_t MostWatchesOfThisKernel() {
+  static const size_t most = [] {
+    size_t limit = 0;
+    if (FILE* f = fopen("/proc/sys/fs/inotify/max_user_watches", "re")) {
+      unsigned long long n = 0;
+      if (fscanf(f, "%llu", &n) == 1) limit = static_cast<size_t>(n);
+      fclose(f);
+    }
+    if (limit == 0) return size_t{4096};
+    return std::clamp<size_t>(limit / 2, 1024, 131072);
+  }();
+  return most;
+}
 
 }  // namespace
 
 FolderListingCache::FolderListingCache(FolderValidation validation)
-    : most_bytes_(kMostViewBytes), most_watches_(kMostWatches) {
+    : most_bytes_(kMostViewBytes), most_watches_(MostWatchesOfThisKernel()) {
   if (validation == FolderValidation::kChangeNotices) {
     watch_ = std::make_unique<FolderChangeWatch>();
     if (!watch_->Usable()) watch_.reset();
