@@ -26,7 +26,8 @@ using testing::TempDrives;
 void WaitPastNow() {
   struct timespec start {};
   clock_gettime(CLOCK_REALTIME_COARSE, &start);
-  const int64_t until = start.tv_sec * 1000000000LL + start.tv_nsec + 30000000LL;
+  const int64_t until =
+      start.tv_sec * 1000000000LL + start.tv_nsec + 30000000LL;
   for (;;) {
     struct timespec now {};
     clock_gettime(CLOCK_REALTIME_COARSE, &now);
@@ -66,19 +67,31 @@ TEST(DirectorySearchReadsTest, OneFolderAsBothSidesIsListedOnce) {
     drives.WriteFile('c', "t/d" + std::to_string(i) + "/f.txt", "x");
   }
   WaitPastNow();
-  for (auto validation : {FolderValidation::kStamps,
-                          FolderValidation::kChangeNotices}) {
+  for (auto validation :
+       {FolderValidation::kStamps, FolderValidation::kChangeNotices}) {
     SCOPED_TRACE(static_cast<int>(validation));
-    const DosDrives dos_drives(drives.Table());
-    FolderListingCache cache(validation);
-    RecentFolders recent(dos_drives, cache);
-    PathResolver resolver(dos_drives, cache, recent);
-    DirectorySearch search(dos_drives, cache, recent, resolver);
-    EXPECT_EQ(ListTree(search, cache, "c:\\t\\"), kFolders);
-    const int64_t reads = cache.Reads();
-    EXPECT_GE(reads, kFolders + 1);
-    EXPECT_EQ(ListTree(search, cache, "c:\\t\\"), kFolders);
-    EXPECT_EQ(cache.Reads(), reads) << "the second side read folders again";
+    // A mount or unmount anywhere (another test's) forgets every view kept
+    // by notices, as it must: such scans are made again.
+    for (int attempt = 0;; ++attempt) {
+      const DosDrives dos_drives(drives.Table());
+      FolderListingCache cache(validation);
+      RecentFolders recent(dos_drives, cache);
+      PathResolver resolver(dos_drives, cache, recent);
+      DirectorySearch search(dos_drives, cache, recent, resolver);
+      cache.CatchUp();
+      const uint64_t epoch = cache.MountEpoch();
+      EXPECT_EQ(ListTree(search, cache, "c:\\t\\"), kFolders);
+      const int64_t reads = cache.Reads();
+      EXPECT_GE(reads, kFolders + 1);
+      EXPECT_EQ(ListTree(search, cache, "c:\\t\\"), kFolders);
+      if (validation == FolderValidation::kChangeNotices &&
+          cache.MountEpoch() != epoch) {
+        if (attempt < 5) continue;
+        GTEST_SKIP() << "the mount table kept changing";
+      }
+      EXPECT_EQ(cache.Reads(), reads) << "the second side read folders again";
+      break;
+    }
   }
 }
 

@@ -25,7 +25,8 @@ using testing::TempDrives;
 void WaitPastNow() {
   struct timespec start {};
   clock_gettime(CLOCK_REALTIME_COARSE, &start);
-  const int64_t until = start.tv_sec * 1000000000LL + start.tv_nsec + 30000000LL;
+  const int64_t until =
+      start.tv_sec * 1000000000LL + start.tv_nsec + 30000000LL;
   for (;;) {
     struct timespec now {};
     clock_gettime(CLOCK_REALTIME_COARSE, &now);
@@ -51,20 +52,36 @@ TEST(FolderListingCacheBoundsTest, EveryFolderOfALargeTreeIsReadOnce) {
     drives.WriteFile('c', name + "/f.txt", "x");
   }
   WaitPastNow();
-  for (auto validation : {FolderValidation::kStamps,
-                          FolderValidation::kChangeNotices}) {
+  for (auto validation :
+       {FolderValidation::kStamps, FolderValidation::kChangeNotices}) {
     SCOPED_TRACE(static_cast<int>(validation));
-    FolderListingCache cache(validation);
-    std::shared_ptr<const FolderListing> listing;
-    for (int walk = 0; walk < 2; ++walk) {
-      for (const std::string& folder : folders) {
-        cache.CatchUp();
-        ASSERT_EQ(cache.Get(folder, false, listing), 0) << folder;
-        ASSERT_TRUE(Lists(*listing, folder == folders[0] ? "D0" : "F.TXT"));
+    // A mount or unmount anywhere (another test's) forgets every view kept
+    // by notices, as it must: such walks are made again.
+    for (int attempt = 0;; ++attempt) {
+      FolderListingCache cache(validation);
+      cache.CatchUp();
+      const uint64_t epoch = cache.MountEpoch();
+      const bool stamps_only = validation == FolderValidation::kStamps;
+      std::shared_ptr<const FolderListing> listing;
+      bool mounts_changed = false;
+      for (int walk = 0; walk < 2 && !mounts_changed; ++walk) {
+        int untrusted = 0;
+        for (const std::string& folder : folders) {
+          cache.CatchUp();
+          ASSERT_EQ(cache.Get(folder, false, listing), 0) << folder;
+          ASSERT_TRUE(Lists(*listing, folder == folders[0] ? "D0" : "F.TXT"));
+          untrusted += !listing->Trusted();
+        }
+        mounts_changed = !stamps_only && cache.MountEpoch() != epoch;
+        if (mounts_changed) break;
+        EXPECT_EQ(cache.Reads(), kFolders + 1)
+            << "walk " << walk << ", " << untrusted << " views not trusted";
       }
-      EXPECT_EQ(cache.Reads(), kFolders + 1) << "walk " << walk;
+      if (mounts_changed && attempt < 5) continue;
+      if (mounts_changed) GTEST_SKIP() << "the mount table kept changing";
+      EXPECT_GT(cache.KeptBytes(), 0u);
+      break;
     }
-    EXPECT_GT(cache.KeptBytes(), 0u);
   }
 }
 
