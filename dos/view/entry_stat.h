@@ -54,7 +54,8 @@ struct EntryStat {
     struct timespec t {};
     t.tv_sec = static_cast<time_t>(ns >= 0 ? ns / 1000000000
                                            : -((-ns + 999999999) / 1000000000));
-    t.tv_nsec = static_cast<long>(ns - static_cast<int64_t>(t.tv_sec) * 1000000000);
+    t.tv_nsec =
+        static_cast<long>(ns - static_cast<int64_t>(t.tv_sec) * 1000000000);
     return t;
   }
 };
