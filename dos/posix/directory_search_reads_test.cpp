@@ -78,6 +78,11 @@ TEST(DirectorySearchReadsTest, OneFolderAsBothSidesIsListedOnce) {
       RecentFolders recent(dos_drives, cache);
       PathResolver resolver(dos_drives, cache, recent);
       DirectorySearch search(dos_drives, cache, recent, resolver);
+      // The epoch follows the mount table once a folder is watched (before,
+      // nothing tells, and it moves at every catch-up).
+      FolderView root;
+      cache.CatchUp();
+      ASSERT_EQ(cache.Get(drives.HostPath('c'), true, root), 0);
       cache.CatchUp();
       const uint64_t epoch = cache.MountEpoch();
       EXPECT_EQ(ListTree(search, cache, "c:\\t\\"), kFolders);

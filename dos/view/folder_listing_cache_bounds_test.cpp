@@ -59,10 +59,14 @@ TEST(FolderListingCacheBoundsTest, EveryFolderOfALargeTreeIsReadOnce) {
     // by notices, as it must: such walks are made again.
     for (int attempt = 0;; ++attempt) {
       FolderListingCache cache(validation);
+      std::shared_ptr<const FolderListing> listing;
+      // The epoch follows the mount table once a folder is watched (before,
+      // nothing tells, and it moves at every catch-up).
+      cache.CatchUp();
+      ASSERT_EQ(cache.Get(folders[0], false, listing), 0);
       cache.CatchUp();
       const uint64_t epoch = cache.MountEpoch();
       const bool stamps_only = validation == FolderValidation::kStamps;
-      std::shared_ptr<const FolderListing> listing;
       bool mounts_changed = false;
       for (int walk = 0; walk < 2 && !mounts_changed; ++walk) {
         int untrusted = 0;
