@@ -231,7 +231,7 @@ std::error_code DirectorySearch::CollectMatches(
   for (size_t i = 0; i < candidates.size(); ++i) {
     const ListedEntry* e = candidates[i];
     std::string host = JoinHostPath(folder, e->host_name);
-    struct stat st = stats_now.empty() ? e->st : stats_now[i];
+    struct stat st = stats_now.empty() ? e->st.ToStat() : stats_now[i];
     if (!HasWildcards(pattern)) {  // attributes and size as they are now
       const HostAt at(host);
       if (!at.Ok() ||

@@ -9,7 +9,7 @@ namespace dupereap {
 DosResult<FolderView> ViewOfFolder(FolderListingCache& cache,
                                    const std::string& host_folder,
                                    bool is_drive_root,
-                                   const struct stat* listed_as) {
+                                   const EntryStat* listed_as) {
   FolderView view;
   const int err = cache.Get(host_folder, is_drive_root, view, listed_as);
   if (err == 0) return view;

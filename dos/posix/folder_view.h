@@ -25,6 +25,6 @@ using FolderView = std::shared_ptr<const FolderListing>;
 DosResult<FolderView> ViewOfFolder(FolderListingCache& cache,
                                    const std::string& host_folder,
                                    bool is_drive_root,
-                                   const struct stat* listed_as = nullptr);
+                                   const EntryStat* listed_as = nullptr);
 
 }  // namespace dupereap

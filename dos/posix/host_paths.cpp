@@ -90,7 +90,7 @@ DosResult<DosNames> HostPaths::NamesBelowRoot(
   cache_.CatchUp();
   std::string host = drives_.Root(letter);
   std::vector<std::string> names;
-  struct stat listed_as {};
+  EntryStat listed_as;
   for (size_t i = 0; i < host_names.size(); ++i) {
     DosResult<FolderView> view =
         ViewOfFolder(cache_, host, i == 0, i == 0 ? nullptr : &listed_as);

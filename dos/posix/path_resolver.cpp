@@ -22,7 +22,7 @@ DosResult<FolderWalk> PathResolver::WalkFolders(
     if (e == nullptr || !e->IsFolder()) return DosError(dos::kPathNotFound);
     walk.host = JoinHostPath(walk.host, e->host_name);
     if (options.collect_names) walk.names.push_back(e->dos_name);
-    const struct stat listed_as = e->st;  // `e` goes with its view
+    const EntryStat listed_as = e->st;  // `e` goes with its view
     view = ViewOfFolder(cache_, walk.host, false, &listed_as);
     if (!view.ok()) return view.error();
     watched = watched && (*view)->KeptByNotices();

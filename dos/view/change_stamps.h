@@ -67,8 +67,10 @@ inline bool StampsSettledBefore(const struct stat& st, int64_t started) {
   return SettledBefore(newest, started, st);
 }
 
-// The same file system entry: device and inode.
-inline bool SameInode(const struct stat& a, const struct stat& b) {
+// The same file system entry: device and inode (of a `struct stat` or a
+// view's EntryStat, dos/view/entry_stat.h).
+template <typename A, typename B>
+inline bool SameInode(const A& a, const B& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 

@@ -57,6 +57,32 @@ const std::vector<ListedEntry>& FolderListing::Entries() const {
   return *remaining_;
 }
 
+namespace {
+
+// Heap bytes of a string beyond its own object (none within the small
+// string buffer).
+size_t StringHeapBytes(const std::string& s) {
+  return s.capacity() > 15 ? s.capacity() + 1 : 0;
+}
+
+}  // namespace
+
+size_t FolderListing::MemoryBytes() const {
+  const Body& b = *body_;
+  size_t bytes = sizeof(FolderListing) + sizeof(Body) +
+                 b.entries.capacity() * sizeof(ListedEntry) +
+                 b.by_key.HeapBytes() + b.by_host_name.HeapBytes() +
+                 b.left_out.capacity() * sizeof(LeftOutName) +
+                 b.raw_names.capacity() + b.raw.capacity() * sizeof(RawEntry) +
+                 erased_.capacity() / 8;
+  for (const ListedEntry& e : b.entries) {
+    bytes += StringHeapBytes(e.dos_name) + StringHeapBytes(e.host_name);
+  }
+  for (const LeftOutName& l : b.left_out) bytes += StringHeapBytes(l.host_name);
+  if (remaining_) bytes += remaining_->capacity() * sizeof(ListedEntry);
+  return bytes;
+}
+
 void FolderListing::Body::IndexEntries() {
   by_key.Build(entries.size(), [this](size_t i) -> std::string_view {
     return entries[i].dos_name;
@@ -254,8 +280,8 @@ int FolderListing::Read(const std::string& host_folder, bool follow_link,
     if (before != nullptr && S_ISREG(before->st.st_mode) &&
         before->st.st_ino == raw.inode &&
         before->st.st_dev == out.folder_st_.st_dev) {
-      found.push_back(
-          HostEntry{std::string(name), before->dos_name, before->st});
+      found.push_back(HostEntry{std::string(name), before->dos_name,
+                                before->st.ToStat()});
       ++key_count[NameKey(before->dos_name)];
       stats_all_read = false;
       continue;
@@ -306,7 +332,8 @@ int FolderListing::Read(const std::string& host_folder, bool follow_link,
       }
     }
     body->entries.push_back(
-        ListedEntry{std::move(*e.dos_name), std::move(e.host_name), e.st});
+        ListedEntry{std::move(*e.dos_name), std::move(e.host_name),
+                    EntryStat(e.st)});
   }
   std::sort(body->entries.begin(), body->entries.end(),
             [](const ListedEntry& a, const ListedEntry& b) {

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "dos/file_services.h"
+#include "dos/view/entry_stat.h"
 #include "dos/view/folder_change_watch.h"
 #include "dos/view/name_hash_index.h"
 
@@ -45,7 +46,7 @@ namespace dupereap {
 struct ListedEntry {
   std::string dos_name;   // CP932
   std::string host_name;  // UTF-8, as the host names it
-  struct stat st;         // lstat as of the listing
+  EntryStat st;           // of its lstat as of the listing
   bool IsFolder() const { return S_ISDIR(st.st_mode); }
 };
 
@@ -102,6 +103,13 @@ class FolderListing {
   // The view less the entry of this host name, as after erasing it: a
   // listed entry going can let no other entry in.
   void MarkErased(std::string_view host_name);
+
+  // About how many bytes of memory the view holds (its body counted whole
+  // even when shared), for the cache's budget of kept views.
+  size_t MemoryBytes() const;
+
+  // Whether MarkErased took an entry out since the read.
+  bool ErasedSinceRead() const { return erased_count_ > 0; }
 
   // How the view was read, and the stamps of the cache that keeps it.
   const ReadInfo& Info() const { return info_; }

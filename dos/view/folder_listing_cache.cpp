@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "dos/view/change_stamps.h"
 #include "dos/view/folder_validation.h"
@@ -18,16 +19,34 @@ namespace dupereap {
 
 namespace {
 
-// More folders than this in the cache and it starts afresh (a sweep works
-// on few folders at a time; 2048 views of 100 entries take some 80 MB).
-constexpr size_t kMaxCachedFolders = 2048;
-// More folders watched than this and the watches start afresh (the kernel
-// keeps some 1 KB a watch; the smallest default limit is 8192 a user).
-constexpr size_t kMaxWatches = 4096;
+// The bytes of kept views past which those used least lately go (and as
+// many of retired views): bounded by memory, not by a count of folders, so
+// that every folder a run meets is read once. A view takes some 150 bytes
+// an entry: 256 MiB hold the views of well over a million files.
+constexpr size_t kMostViewBytes = size_t{256} << 20;
+// The watch table's bound: half the kernel's limit of watches a user
+// (max_user_watches, shared with the user's other programs; the kernel
+// keeps some 1 KB a watch), within 1024..131072, 4096 when it cannot be
+// read. Past it the least used watched views go on by stamps; a watch that
+// fails all the same (ENOSPC) keeps its folder by stamps too.
+size_t MostWatchesOfThisKernel() {
+  static const size_t most = [] {
+    size_t limit = 0;
+    if (FILE* f = fopen("/proc/sys/fs/inotify/max_user_watches", "re")) {
+      unsigned long long n = 0;
+      if (fscanf(f, "%llu", &n) == 1) limit = static_cast<size_t>(n);
+      fclose(f);
+    }
+    if (limit == 0) return size_t{4096};
+    return std::clamp<size_t>(limit / 2, 1024, 131072);
+  }();
+  return most;
+}
 
 }  // namespace
 
-FolderListingCache::FolderListingCache(FolderValidation validation) {
+FolderListingCache::FolderListingCache(FolderValidation validation)
+    : most_bytes_(kMostViewBytes), most_watches_(MostWatchesOfThisKernel()) {
   if (validation == FolderValidation::kChangeNotices) {
     watch_ = std::make_unique<FolderChangeWatch>();
     if (!watch_->Usable()) watch_.reset();
@@ -110,7 +129,7 @@ void FolderListingCache::TakeNotice(const FolderChangeWatch::Notice& notice) {
 
 int FolderListingCache::Get(const std::string& host_folder, bool follow_link,
                             std::shared_ptr<const FolderListing>& out,
-                            const struct stat* listed_as) {
+                            const EntryStat* listed_as) {
   auto it = listings_.find(host_folder);
   const uint64_t call = call_depth_ > 0 ? call_serial_ : 0;
   if (it != listings_.end()) {
@@ -125,8 +144,10 @@ int FolderListingCache::Get(const std::string& host_folder, bool follow_link,
     const struct stat& listed = kept.listing->FolderStat();
     // The host root cannot be moved or removed, and a mount over it shows
     // in the mount table: under notices, no path to it leads elsewhere.
+    EntryStat root_as;
     if (listed_as == nullptr && kept.watch >= 0 && host_folder == "/") {
-      listed_as = &listed;
+      root_as = EntryStat(listed);
+      listed_as = &root_as;
     }
     struct stat now {};
     const bool look = kept.watch < 0 || listed_as == nullptr;
@@ -161,11 +182,13 @@ int FolderListingCache::Get(const std::string& host_folder, bool follow_link,
   // Read again, from the view it had (or one retired).
   if (it != listings_.end()) Forget(it, true);
   std::shared_ptr<const FolderListing> earlier;
+  int earlier_watch = -1;
   if (auto r = retired_.find(host_folder); r != retired_.end()) {
-    earlier = std::move(r->second);
-    retired_.erase(r);
+    earlier = std::move(r->second.listing);
+    earlier_watch = r->second.watch;
+    EraseRetired(r);
   }
-  return ReadInto(host_folder, follow_link, earlier.get(), out);
+  return ReadInto(host_folder, follow_link, earlier.get(), out, earlier_watch);
 }
 
 int FolderListingCache::Fresh(const std::string& host_folder, bool follow_link,
@@ -173,7 +196,9 @@ int FolderListingCache::Fresh(const std::string& host_folder, bool follow_link,
   if (auto it = listings_.find(host_folder); it != listings_.end()) {
     Forget(it, false);
   }
-  retired_.erase(host_folder);
+  if (auto r = retired_.find(host_folder); r != retired_.end()) {
+    EraseRetired(r);
+  }
   return ReadInto(host_folder, follow_link, nullptr, out);
 }
 
@@ -205,37 +230,49 @@ bool IsPseudoMountPoint(const std::string& host_folder, const struct stat& st) {
 
 int FolderListingCache::ReadInto(const std::string& host_folder,
                                  bool follow_link, const FolderListing* earlier,
-                                 std::shared_ptr<const FolderListing>& out) {
+                                 std::shared_ptr<const FolderListing>& out,
+                                 int earlier_watch) {
   auto listing = std::make_shared<FolderListing>();
   ++reads_;
   int watch = -1;
+  // Past the table's bound the watches of the views used least lately give
+  // way: those views are kept by stamps from then on. So the folders in use
+  // (the sweep's, where erasures are) stay watched.
+  if (watch_ && earlier_watch < 0 && folders_of_watch_.size() >= most_watches_) {
+    GiveUpLeastUsedWatches();
+  }
+  const bool may_watch =
+      earlier_watch >= 0 || folders_of_watch_.size() < most_watches_;
   int err = FolderListing::Read(host_folder, follow_link, *listing, earlier,
-                                watch_.get(), &watch);
+                                may_watch ? watch_.get() : nullptr, &watch);
   if (watch >= 0) {
-    std::vector<std::string>& paths = folders_of_watch_[watch];
-    if (std::find(paths.begin(), paths.end(), host_folder) == paths.end()) {
-      paths.push_back(host_folder);
+    auto known = folders_of_watch_.find(watch);
+    if (known == folders_of_watch_.end() &&
+        folders_of_watch_.size() >= most_watches_) {
+      // A new watch after all (the folder was replaced): the view stands
+      // by stamps, which its read took as for any unwatched folder.
+      watch_->Unwatch(watch);
+      watch = -1;
+    } else {
+      std::vector<std::string>& paths = folders_of_watch_[watch];
+      if (std::find(paths.begin(), paths.end(), host_folder) == paths.end()) {
+        paths.push_back(host_folder);
+      }
     }
   }
   if (err != 0) return err;
   if (IsPseudoMountPoint(host_folder, listing->FolderStat())) return ENOENT;
-  // Too many views: those used least lately go, not all of them (the
-  // folders of the rows under way, on either side, are mostly used again
-  // at once).
-  if (listings_.size() >= kMaxCachedFolders) ForgetLeastUsed();
-  if (folders_of_watch_.size() > kMaxWatches) {
-    // Watches of folders long left: all go, and the views kept by them.
-    ForgetAll(true);
-    for (const auto& entry : folders_of_watch_) watch_->Unwatch(entry.first);
-    folders_of_watch_.clear();
-    // Read again under a watch of its own.
-    return ReadInto(host_folder, follow_link, earlier, out);
-  }
+  const size_t bytes = listing->MemoryBytes();
+  // Too many bytes of views: those used least lately go, not all of them
+  // (the folders of the rows under way, on either side, are mostly used
+  // again at once).
+  if (kept_bytes_ + bytes > most_bytes_) ForgetLeastUsed();
   ++generation_;
   listing->StampKeeping(watch >= 0, reads_);
+  kept_bytes_ += bytes;
   listings_[host_folder] = Kept{listing, watch, {},
                                 call_depth_ > 0 ? call_serial_ : 0,
-                                ++use_clock_};
+                                ++use_clock_, bytes};
   out = std::move(listing);
   return 0;
 }
@@ -246,27 +283,121 @@ void FolderListingCache::Forget(KeptMap::iterator it, bool as_earlier) {
   const std::string& path = it->first;
   ++generation_;
   awaiting_notice_.erase(path);
+  kept_bytes_ -= it->second.bytes;
   if (as_earlier) {
-    if (retired_.size() >= kMaxCachedFolders) retired_.clear();
-    retired_[path] = std::move(it->second.listing);
+    if (auto r = retired_.find(path); r != retired_.end()) EraseRetired(r);
+    if (retired_bytes_ + it->second.bytes > most_bytes_) DropOldestRetired();
+    retired_bytes_ += it->second.bytes;
+    retired_[path] = Retired{std::move(it->second.listing), it->second.bytes,
+                             it->second.watch, ++use_clock_};
   }
   listings_.erase(it);
 }
 
-void FolderListingCache::ForgetLeastUsed() {
-  std::vector<uint64_t> uses;
-  uses.reserve(listings_.size());
-  for (const auto& [path, kept] : listings_) uses.push_back(kept.last_use);
-  if (uses.empty()) return;
-  auto middle = uses.begin() + static_cast<std::ptrdiff_t>(uses.size() / 2);
-  std::nth_element(uses.begin(), middle, uses.end());
-  const uint64_t kept_from = *middle;
-  for (auto it = listings_.begin(); it != listings_.end();) {
-    if (it->second.last_use < kept_from) {
-      Forget(it++, false);
-    } else {
+void FolderListingCache::EraseRetired(RetiredMap::iterator it) {
+  retired_bytes_ -= it->second.bytes;
+  retired_.erase(it);
+}
+
+void FolderListingCache::ReleaseWatch(const std::string& host_folder,
+                                      int watch) {
+  if (watch < 0) return;
+  auto folders = folders_of_watch_.find(watch);
+  if (folders == folders_of_watch_.end()) return;
+  std::vector<std::string>& paths = folders->second;
+  paths.erase(std::remove(paths.begin(), paths.end(), host_folder),
+              paths.end());
+  // Another path kept by the same watch (the same folder reached twice)
+  // keeps it.
+  for (const std::string& path : paths) {
+    auto kept = listings_.find(path);
+    if (kept != listings_.end() && kept->second.watch == watch) return;
+  }
+  folders_of_watch_.erase(folders);
+  watch_->Unwatch(watch);
+}
+
+void FolderListingCache::GiveUpLeastUsedWatches() {
+  // Watches no kept view stands on (views forgotten, their folders left
+  // watched for the next read) go first.
+  for (auto it = folders_of_watch_.begin(); it != folders_of_watch_.end();) {
+    const bool in_use = std::any_of(
+        it->second.begin(), it->second.end(), [&](const std::string& path) {
+          auto kept = listings_.find(path);
+          return kept != listings_.end() && kept->second.watch == it->first;
+        });
+    if (in_use) {
       ++it;
+    } else {
+      watch_->Unwatch(it->first);
+      it = folders_of_watch_.erase(it);
     }
+  }
+  if (folders_of_watch_.size() < most_watches_ / 4 * 3) return;
+  // Then a quarter of the table, least used first. A view kept by a watch
+  // goes on by its stamps (rule 2): they are those of its read, which
+  // trusted them or not as for any folder, and any change since that read,
+  // noticed or not, has moved them. A view that awaits its own erasure's
+  // notices, or was changed by one, no longer has its read's stamps: it is
+  // retired and read again at its next use.
+  std::vector<std::pair<uint64_t, KeptMap::iterator>> by_use;
+  for (auto it = listings_.begin(); it != listings_.end(); ++it) {
+    if (it->second.watch >= 0) by_use.emplace_back(it->second.last_use, it);
+  }
+  std::sort(by_use.begin(), by_use.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  size_t to_give = std::max<size_t>(1, most_watches_ / 4);
+  for (auto& [use, it] : by_use) {
+    if (to_give == 0) break;
+    --to_give;
+    const std::string path = it->first;
+    const int watch = it->second.watch;
+    Kept& kept = it->second;
+    ++generation_;
+    if (!kept.own_erasures.empty() || kept.listing->ErasedSinceRead() ||
+        !kept.listing->Trusted()) {
+      Forget(it, true);
+    } else {
+      // A view handed out earlier is never changed under its holder.
+      if (kept.listing.use_count() > 1) {
+        kept.listing = std::make_shared<FolderListing>(*kept.listing);
+      }
+      kept.listing->StampKeeping(false, kept.listing->ReadNumber());
+      kept.watch = -1;
+    }
+    ReleaseWatch(path, watch);
+  }
+}
+
+void FolderListingCache::ForgetLeastUsed() {
+  std::vector<std::pair<uint64_t, KeptMap::iterator>> by_use;
+  by_use.reserve(listings_.size());
+  for (auto it = listings_.begin(); it != listings_.end(); ++it) {
+    by_use.emplace_back(it->second.last_use, it);
+  }
+  std::sort(by_use.begin(), by_use.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [use, it] : by_use) {
+    if (kept_bytes_ <= most_bytes_ / 4 * 3) break;
+    const std::string path = it->first;
+    const int watch = it->second.watch;
+    Forget(it, false);
+    if (auto r = retired_.find(path); r != retired_.end()) EraseRetired(r);
+    ReleaseWatch(path, watch);
+  }
+}
+
+void FolderListingCache::DropOldestRetired() {
+  std::vector<std::pair<uint64_t, RetiredMap::iterator>> by_age;
+  by_age.reserve(retired_.size());
+  for (auto it = retired_.begin(); it != retired_.end(); ++it) {
+    by_age.emplace_back(it->second.retired_at, it);
+  }
+  std::sort(by_age.begin(), by_age.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [age, it] : by_age) {
+    if (retired_bytes_ <= most_bytes_ / 4 * 3) break;
+    EraseRetired(it);
   }
 }
 
@@ -290,10 +421,12 @@ void FolderListingCache::ForgetFolderAndBelow(const std::string& host_folder,
 void FolderListingCache::Drop(const std::string& host_folder) {
   ForgetFolderAndBelow(host_folder, false);
   std::string below = JoinHostPath(host_folder, "");
-  retired_.erase(host_folder);
+  if (auto r = retired_.find(host_folder); r != retired_.end()) {
+    EraseRetired(r);
+  }
   for (auto it = retired_.lower_bound(below);
        it != retired_.end() && it->first.compare(0, below.size(), below) == 0;) {
-    it = retired_.erase(it);
+    EraseRetired(it++);
   }
 }
 

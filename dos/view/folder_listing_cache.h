@@ -83,7 +83,7 @@ class FolderListingCache {
   // again. Returns 0 or the errno.
   int Get(const std::string& host_folder, bool follow_link,
           std::shared_ptr<const FolderListing>& out,
-          const struct stat* listed_as = nullptr);
+          const EntryStat* listed_as = nullptr);
   // The view read afresh (and kept for later lookups). Returns 0 or errno.
   int Fresh(const std::string& host_folder, bool follow_link,
             std::shared_ptr<const FolderListing>& out);
@@ -115,6 +115,17 @@ class FolderListingCache {
   // How many folders were read from the disk so far, and whether a folder's
   // view is kept by change notices (for tests of the cache's use).
   int64_t Reads() const { return reads_; }
+  // About how many bytes the kept views hold, and the retired ones.
+  size_t KeptBytes() const { return kept_bytes_; }
+  size_t RetiredBytes() const { return retired_bytes_; }
+  // Sets the bounds: past `most_bytes` of kept views (and as many of
+  // retired ones) those used least lately go; past `most_watches` watched
+  // folders, a folder newly read is kept by stamps instead. For tests; the
+  // defaults hold every folder of any run the machine has memory for.
+  void SetBounds(size_t most_bytes, size_t most_watches) {
+    most_bytes_ = most_bytes;
+    most_watches_ = most_watches;
+  }
   bool Watched(const std::string& host_folder) const;
   // Changes whenever a view is read, changed or forgotten: while it stays,
   // every view kept is the one served before.
@@ -137,18 +148,40 @@ class FolderListingCache {
     // When it was last served or read (use_clock_), for the views to
     // forget first when there are too many.
     uint64_t last_use = 0;
+    size_t bytes = 0;  // listing->MemoryBytes() when kept
   };
   using KeptMap = std::map<std::string, Kept>;
+  // A view never served again, kept as the base of its folder's next read,
+  // with the watch it was kept by (-1: none).
+  struct Retired {
+    std::shared_ptr<const FolderListing> listing;
+    size_t bytes = 0;
+    int watch = -1;
+    uint64_t retired_at = 0;  // use_clock_ then
+  };
+  using RetiredMap = std::map<std::string, Retired>;
 
   int ReadInto(const std::string& host_folder, bool follow_link,
                const FolderListing* earlier,
-               std::shared_ptr<const FolderListing>& out);
+               std::shared_ptr<const FolderListing>& out,
+               int earlier_watch = -1);
   // Removes a kept view (its folder stays watched, for the next read);
   // keeps it as the base of the next read when `as_earlier`.
   void Forget(KeptMap::iterator it, bool as_earlier);
   void ForgetAll(bool as_earlier);
-  // Forgets the least recently used half of the views.
+  // Drops the views used least lately, and their watches, until the kept
+  // views hold three quarters of the budget.
   void ForgetLeastUsed();
+  // Drops the retired views retired first until they hold three quarters
+  // of the budget.
+  void DropOldestRetired();
+  // `host_folder` no longer needs `watch`: the watch goes when no other
+  // path of the table is kept by it.
+  void ReleaseWatch(const std::string& host_folder, int watch);
+  void EraseRetired(RetiredMap::iterator it);
+  // Makes room in the watch table: drops the watches no kept view stands
+  // on, then moves the least used quarter of watched views to stamps.
+  void GiveUpLeastUsedWatches();
   void ForgetFolderAndBelow(const std::string& host_folder, bool as_earlier);
   void TakeNotice(const FolderChangeWatch::Notice& notice);
   // The view of `host_folder` goes on without `host_name`, awaiting the
@@ -158,12 +191,16 @@ class FolderListingCache {
                       std::vector<std::pair<uint32_t, std::string>> own);
 
   KeptMap listings_;
-  std::map<std::string, std::shared_ptr<const FolderListing>> retired_;
+  RetiredMap retired_;
   std::unique_ptr<FolderChangeWatch> watch_;  // null: stamps only
   std::map<int, std::vector<std::string>> folders_of_watch_;
   std::set<std::string> awaiting_notice_;  // folders with own_erasures
   std::vector<FolderChangeWatch::Notice> notices_;
   int64_t reads_ = 0;
+  size_t kept_bytes_ = 0;
+  size_t retired_bytes_ = 0;
+  size_t most_bytes_;
+  size_t most_watches_;
   uint64_t generation_ = 0;
   uint64_t mount_epoch_ = 0;
   int call_depth_ = 0;              // CallScopes open

@@ -41,6 +41,9 @@ class NameHashIndex {
     std::sort(slots_.begin(), slots_.end());
   }
 
+  // The heap bytes the index holds.
+  size_t HeapBytes() const { return slots_.capacity() * sizeof(slots_[0]); }
+
   // The lowest position whose name equals `name`, or kNone.
   template <typename NameOf>
   size_t Find(std::string_view name, NameOf name_of) const {
