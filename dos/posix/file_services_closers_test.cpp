@@ -4,6 +4,8 @@
 // descriptor; and descriptors short, the erasures go on without one.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -47,6 +49,17 @@ std::vector<std::string> DescriptorsBelow(const std::string& root) {
 
 class FileServicesClosersTest : public ::testing::Test {
  protected:
+  // Where it can (as root), the test process takes a mount table of its
+  // own before any services read one: another test's mount elsewhere on
+  // the machine makes the views kept by notices go, and a folder read again
+  // while no descriptor is left fails for want of one (the case the
+  // erasures cannot help), not for the descriptor the closers keep.
+  static void SetUpTestSuite() {
+    if (geteuid() == 0 && unshare(CLONE_NEWNS) == 0) {
+      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+    }
+  }
+
   void SetUp() override {
     for (int i = 0; i < kFiles; ++i) {
       const std::string bytes = "bytes of file " + std::to_string(i);

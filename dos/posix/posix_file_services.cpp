@@ -288,7 +288,7 @@ class PosixFileServices final : public FileServices {
       if (!id) return std::nullopt;
       return std::make_pair(id->device, id->inode);
     }
-    const struct stat& st = t.entry.st;
+    const auto& st = t.entry.st;
     if (!(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return std::nullopt;
     return std::make_pair(static_cast<uint64_t>(st.st_dev),
                           static_cast<uint64_t>(st.st_ino));
