@@ -23,9 +23,9 @@ struct RunEvent {
     kStopRequested,
     kRunEnded,
   };
-  Kind kind;
-  std::string path;                        // the sweep path, or the folder
-  std::string reference;                   // kIdenticalPair
+  Kind kind = Kind::kRunStarted;
+  std::string path{};                      // the sweep path, or the folder
+  std::string reference{};                 // kIdenticalPair
   int64_t number = 0;                      // files listed, or a size
   ErasureMode mode = ErasureMode::kErase;  // kRunStarted
   EraseFailureCause cause = EraseFailureCause::kRefused;  // kEraseFailed
