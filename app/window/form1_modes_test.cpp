@@ -375,7 +375,9 @@ TEST(DesktopEntry, EachActionStartsTheWindowInItsMode) {
     ASSERT_TRUE(groups.count(group)) << group;
     const auto& keys = groups.at(group);
     EXPECT_FALSE(keys.at("Name").empty()) << group;
-    if (group != "Desktop Entry") EXPECT_TRUE(keys.count("Name[ja]")) << group;
+    if (group != "Desktop Entry") {
+      EXPECT_TRUE(keys.count("Name[ja]")) << group;
+    }
     const std::vector<std::string> words = Words(keys.at("Exec"));
     ASSERT_FALSE(words.empty()) << group;
     EXPECT_EQ(words[0], "dupereap") << group;

@@ -15,6 +15,7 @@
 #include "dos/posix/drive_table.h"
 #include "dos/posix/path_resolver.h"
 #include "dos/posix/recent_folders.h"
+#include "dos/testing/private_mount_table.h"
 #include "dos/testing/temp_drives.h"
 #include "dos/view/folder_listing_cache.h"
 
@@ -61,6 +62,8 @@ int ListTree(DirectorySearch& search, FolderListingCache& cache,
 }
 
 TEST(DirectorySearchReadsTest, OneFolderAsBothSidesIsListedOnce) {
+  // Other programs' mounts would forget the views kept by notices.
+  testing::TakePrivateMountTable();
   constexpr int kFolders = 2500;  // more than the cache once kept
   TempDrives drives("c");
   for (int i = 0; i < kFolders; ++i) {

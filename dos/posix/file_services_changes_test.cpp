@@ -68,7 +68,7 @@ const Change kChanges[] = {
      [](TempDrives& d) {
        std::string a = d.HostPath('c', "top/sub/a.txt");
        unlink(a.c_str());
-       symlink("b.txt", a.c_str());
+       EXPECT_EQ(symlink("b.txt", a.c_str()), 0);
      },
      [](TempDrives&, FileServices& f) {
        EXPECT_FALSE(f.FileExists("c:\\top\\sub\\a.txt"));
@@ -102,7 +102,7 @@ const Change kChanges[] = {
      [](TempDrives& d) {
        std::rename(d.HostPath('c', "top/sub").c_str(),
                    d.HostPath('c', "elsewhere").c_str());
-       symlink("../elsewhere", d.HostPath('c', "top/sub").c_str());
+       EXPECT_EQ(symlink("../elsewhere", d.HostPath('c', "top/sub").c_str()), 0);
      },
      [](TempDrives&, FileServices& f) {
        EXPECT_FALSE(f.FileExists("c:\\top\\sub\\a.txt"));

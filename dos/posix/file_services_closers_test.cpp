@@ -4,8 +4,6 @@
 // descriptor; and descriptors short, the erasures go on without one.
 #include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -17,6 +15,7 @@
 
 #include "dos/dos_error.h"
 #include "dos/posix/erasure_fixture.h"
+#include "dos/testing/private_mount_table.h"
 #include "dos/testing/temp_drives.h"
 
 namespace dupereap {
@@ -49,16 +48,11 @@ std::vector<std::string> DescriptorsBelow(const std::string& root) {
 
 class FileServicesClosersTest : public ::testing::Test {
  protected:
-  // Where it can (as root), the test process takes a mount table of its
-  // own before any services read one: another test's mount elsewhere on
-  // the machine makes the views kept by notices go, and a folder read again
-  // while no descriptor is left fails for want of one (the case the
-  // erasures cannot help), not for the descriptor the closers keep.
-  static void SetUpTestSuite() {
-    if (geteuid() == 0 && unshare(CLONE_NEWNS) == 0) {
-      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
-    }
-  }
+  // Another test's mount elsewhere on the machine makes the views kept by
+  // notices go, and a folder read again while no descriptor is left fails
+  // for want of one (the case the erasures cannot help), not for the
+  // descriptor the closers keep.
+  static void SetUpTestSuite() { testing::TakePrivateMountTable(); }
 
   void SetUp() override {
     for (int i = 0; i < kFiles; ++i) {

@@ -69,7 +69,7 @@ TEST_F(FileServicesRefusalsTest, RmDirRefusesAsDosDoes) {
   drives.MakeFolder('c', "empty");
   drives.WriteFile('c', "file.txt");
   drives.MakeFolder('c', "onlylink");
-  symlink("/etc", drives.HostPath('c', "onlylink/l").c_str());
+  EXPECT_EQ(symlink("/etc", drives.HostPath('c', "onlylink/l").c_str()), 0);
   files->ChDir("d:\\other");  // current dir of d:, and d: current
   files->ChDir("c:\\cur");    // current dir of c:, c: current
   EXPECT_EQ(RmDirCode("c:\\full"), dos::kAccessDenied);

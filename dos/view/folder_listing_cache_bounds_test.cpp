@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "dos/testing/private_mount_table.h"
 #include "dos/testing/temp_drives.h"
 #include "dos/view/folder_listing.h"
 #include "dos/view/folder_listing_cache.h"
@@ -42,6 +43,8 @@ bool Lists(const FolderListing& listing, const std::string& dos_name) {
 // Two walks over a tree of more folders than the cache once kept (2048
 // views) and watched (4096): the second reads no folder again.
 TEST(FolderListingCacheBoundsTest, EveryFolderOfALargeTreeIsReadOnce) {
+  // Other programs' mounts would forget the views kept by notices.
+  testing::TakePrivateMountTable();
   constexpr int kFolders = 5000;
   TempDrives drives("c");
   std::vector<std::string> folders;

@@ -182,7 +182,7 @@ TEST(FolderListingCacheTest, ReadFromAnEarlierViewEqualsAFreshRead) {
       {"replaced by a link",
        [](TempDrives& d) {
          unlink(d.HostPath('c', "f/a.txt").c_str());
-         symlink("b.txt", d.HostPath('c', "f/a.txt").c_str());
+         EXPECT_EQ(symlink("b.txt", d.HostPath('c', "f/a.txt").c_str()), 0);
        }},
   };
   for (const Change& c : changes) {
