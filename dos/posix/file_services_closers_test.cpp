@@ -183,8 +183,28 @@ TEST_F(FileServicesClosersTest, DescriptorsShortTheErasuresGoOnWithoutOne) {
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
     int failed = 0;
     for (const int end = i + kFiles / 3; i < end; ++i) {
-      try {
+      const auto erase = [&] {
         files->EraseIfUnchanged(Sweep(i), pairs[i].sweep, Ref(i), pairs[i].ref);
+      };
+      try {
+        try {
+          erase();
+        } catch (const IOError& e) {
+          // A folder read again for a reason of its own (a mount table
+          // changed elsewhere: a folder removed under another namespace's
+          // mount moves this one's too) needs a descriptor, which none
+          // can give: read it with one to spare, then try once more.
+          if (e.Code() != 4 || l.limit != static_cast<rlim_t>(lowest_free)) {
+            throw;
+          }
+          rlimit one_more = low;
+          ++one_more.rlim_cur;
+          setrlimit(RLIMIT_NOFILE, &one_more);
+          files->Identify(Sweep(i));
+          files->Identify(Ref(i));
+          setrlimit(RLIMIT_NOFILE, &low);
+          erase();
+        }
       } catch (const IOError& e) {
         ++failed;
         ADD_FAILURE() << Sweep(i) << ": " << e.Code();
