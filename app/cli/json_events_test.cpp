@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -34,12 +35,15 @@ class JsonEventsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(OpenCp932Conversions());
-    static int counter = 0;
-    root_ = fs::temp_directory_path() /
-            ("dupereap-json-events-" + std::to_string(counter++) + "-" +
-             std::to_string(reinterpret_cast<uintptr_t>(this)));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
+    // A folder of this test's own: ctest runs each test in a process of
+    // its own, at the same time as the others, where a counter and an
+    // address come out the same.
+    std::random_device random;
+    do {
+      root_ = fs::temp_directory_path() /
+              ("dupereap-json-events-" + std::to_string(random()) + "-" +
+               std::to_string(random()));
+    } while (!fs::create_directories(root_));
     root_ = fs::canonical(root_);
     out_ = std::tmpfile();
     ASSERT_NE(out_, nullptr);
