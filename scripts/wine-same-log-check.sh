@@ -219,13 +219,15 @@ check_run() {
   snapshot "$wine_tree" >"$out/windows.tree"
   {
     # Two tools that both fail agree on nothing worth knowing: each tree
-    # but the misuse is one the run completes.
-    expected_status=0
+    # but the misuse is one the run completes (3: completed, with
+    # duplicates it could not erase, as hidden ones without --force).
+    expected_status="0 3"
     [ "$tree" = missing ] && expected_status=2
-    if [ "$linux_status" != "$expected_status" ]; then
-      echo "== $tree ${options[*]:-(no options)}: exit status $linux_status on Linux," \
-        "not $expected_status"
-    fi
+    case " $expected_status " in
+      *" $linux_status "*) ;;
+      *) echo "== $tree ${options[*]:-(no options)}: exit status $linux_status on Linux," \
+           "not ${expected_status// / or }" ;;
+    esac
     if ! cmp -s "$out/linux.log" "$out/windows.log"; then
       echo "== $tree ${options[*]:-(no options)}: the logs differ"
       diff -u --label linux --label windows "$out/linux.log" "$out/windows.log"
