@@ -108,5 +108,40 @@ TEST_F(OwnErasureTest, AChangeBetweenTwoErasuresListsTheFolderAgain) {
   EXPECT_TRUE(files_->FileExists(Sweep(2)));
 }
 
+// Another program's change inside the erasure's own call, after its walk
+// found the view good and before the erasure's look at the folder: the
+// stamps just before the erasure are no longer the view's, so the view is
+// listed again rather than kept without the entry erased.
+TEST_F(OwnErasureTest, AChangeJustBeforeTheErasureListsTheFolderAgain) {
+  if (!Prepare(2)) GTEST_SKIP() << "this volume keeps no folder views";
+  Write(L"sweep\\gone.txt", "another program's");
+  Sleep(2500);
+  EraseAsTheEngineDoes(0);  // lists the folder, now with gone.txt
+  ASSERT_TRUE(files_->HostPathOf("c:\\sweep\\gone.txt").has_value());
+  struct FilterOff {
+    ~FilterOff() { SetFolderStampFilterForTests(nullptr); }
+  } filter_off;
+  const FolderStamp sweep = SweepStamp();
+  int sweep_looks = 0;
+  bool inside = false;
+  SetFolderStampFilterForTests([&](FolderStamp& stamp) {
+    if (inside || stamp.index != sweep.index || stamp.volume != sweep.volume) {
+      return;
+    }
+    // The erasure's walk looks first, then the erasure just before the
+    // handle's close.
+    if (++sweep_looks != 2) return;
+    inside = true;
+    EXPECT_TRUE(DeleteFileW(Host(L"sweep\\gone.txt").c_str()));
+    EXPECT_EQ(ReadFolderStamp(Host(L"sweep"), false, stamp), 0u);
+    inside = false;
+  });
+  files_->EraseIfUnchanged(Sweep(1), sweep_[1], Ref(1), ref_[1]);
+  EXPECT_EQ(sweep_looks, 3);
+  EXPECT_FALSE(HostExists(L"sweep\\gone.txt"));
+  // The name only the view could still give.
+  EXPECT_FALSE(files_->HostPathOf("c:\\sweep\\gone.txt").has_value());
+}
+
 }  // namespace
 }  // namespace dupereap::win32::testing
