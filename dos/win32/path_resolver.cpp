@@ -65,7 +65,16 @@ const ViewEntry* PathResolver::FindHostEntry(char drive,
                                             std::wstring_view host_name) {
   const ViewEntry* e = view->FindHost(host_name);
   if (e != nullptr || !view->FollowsOwnErasures()) return e;
-  view = FreshView(drive, folder, is_drive_root);
+  try {
+    view = FreshView(drive, folder, is_drive_root);
+  } catch (const IOError& error) {
+    // The folder went meanwhile: nothing in it has a DOS form.
+    if (error.Code() == dos::kFileNotFound ||
+        error.Code() == dos::kPathNotFound) {
+      return nullptr;
+    }
+    throw;
+  }
   return view->FindHost(host_name);
 }
 
