@@ -107,7 +107,8 @@ void DirectorySearch::First(const std::string& pattern, int attr,
         state->found.push_back(SearchRec{"NUL", 0, 0, {}});
       }
       ViewEntry now;
-      if (const ViewEntry* e = walk.view->Find(last);
+      if (const ViewEntry* e = resolver_.FindEntry(letter, walk.host, at_root,
+                                                   walk.view, last);
           e != nullptr && EntryNow(walk.host, *e, now)) {
         candidates.push_back(std::move(now));
       }

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 #include "dos/dos_error.h"
 #include "dos/win32/erasure_steps.h"
 #include "dos/win32/host_files.h"
@@ -89,6 +91,29 @@ bool PlainFileNow(const std::wstring& path, HandleFacts& facts) {
          PlainFile(facts.attributes);
 }
 
+// The stamps of the folder holding `t` now, when they can be looked at.
+std::optional<FolderStamp> StampOfFolderOf(PathResolver& resolver,
+                                           const Target& t) {
+  FolderStamp stamp;
+  const bool at_root = t.parent_host == resolver.Drives().Root(t.drive);
+  if (ReadFolderStamp(t.parent_host, at_root, stamp) != 0) return std::nullopt;
+  return stamp;
+}
+
+// The erasure of `t` is over: its folder's view goes on without it when
+// the stamps `before` (looked at just before the handle's close) are the
+// view's and the close moved them, else it is read again at its next use.
+void TellOwnErasure(PathResolver& resolver, const Target& t,
+                    const std::optional<FolderStamp>& before) {
+  const std::optional<FolderStamp> after = StampOfFolderOf(resolver, t);
+  if (before && after) {
+    resolver.Cache().TakeOwnErasure(t.parent_host, t.entry.host_name, *before,
+                                    *after);
+  } else {
+    resolver.Cache().Retire(t.parent_host);
+  }
+}
+
 }  // namespace
 
 void Erasure::Erase(const std::string& path) {
@@ -108,9 +133,10 @@ void Erasure::Erase(const std::string& path) {
   if (ReadOnly(facts.attributes)) throw IOError(dos::kAccessDenied);
   const DWORD error = MarkForDeletion(h.get(), true);
   if (error != 0) RaiseWin32Error(error, true);
+  const std::optional<FolderStamp> before = StampOfFolderOf(resolver_, t);
   h.Reset();
   resets_.Forget(facts.identity.device, facts.identity.inode);
-  resolver_.Cache().Retire(t.parent_host);
+  TellOwnErasure(resolver_, t, before);
 }
 
 void Erasure::EraseIfUnchanged(const std::string& path,
@@ -176,9 +202,10 @@ void Erasure::EraseIfUnchanged(const std::string& path,
       !(kept_again.identity == keep)) {
     refuse(dos::kAccessDenied);  // the kept file goes with this one
   }
+  const std::optional<FolderStamp> before = StampOfFolderOf(resolver_, t);
   h.Reset();  // the file goes
   resets_.Forget(id.device, id.inode);
-  resolver_.Cache().Retire(t.parent_host);
+  TellOwnErasure(resolver_, t, before);
 }
 
 void Erasure::RmDir(const std::string& path) {

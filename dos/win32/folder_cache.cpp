@@ -8,7 +8,7 @@ namespace dupereap::win32 {
 DWORD FolderCache::Get(const std::wstring& folder, bool is_drive_root,
                        bool keep, FolderView& out) {
   auto it = kept_.find(folder);
-  if (it != kept_.end() && keep && it->second.view->Trusted()) {
+  if (it != kept_.end() && keep && it->second.view->Kept()) {
     FolderStamp now;
     const DWORD error = ReadFolderStamp(folder, is_drive_root, now);
     if (error == 0 && now == it->second.view->Stamp()) {
@@ -45,7 +45,31 @@ void FolderCache::Retire(const std::wstring& folder) {
   it->second.view = std::move(retired);
 }
 
-void FolderCache::Keep(const std::wstring& folder, FolderView view) {
+void FolderCache::TakeOwnErasure(const std::wstring& folder,
+                                 std::wstring_view host_name,
+                                 const FolderStamp& before,
+                                 const FolderStamp& after) {
+  auto it = kept_.find(folder);
+  if (it == kept_.end()) return;
+  const FolderListing& view = *it->second.view;
+  const bool same_folder =
+      after.volume == before.volume && after.index == before.index;
+  // Stamps that did not move tell nothing of the erasure (a name another
+  // reader keeps delete-pending goes later, and stamps the folder then).
+  if (!view.Kept() || !(view.Stamp() == before) || !same_folder ||
+      after == before) {
+    Retire(folder);
+    return;
+  }
+  // A view handed out earlier is never changed under its holder.
+  if (it->second.view.use_count() > 1) {
+    it->second.view = std::make_shared<FolderListing>(view);
+  }
+  it->second.view->TakeOwnErasure(host_name, after);
+}
+
+void FolderCache::Keep(const std::wstring& folder,
+                       std::shared_ptr<FolderListing> view) {
   if (kept_.size() >= kMaxKept && kept_.count(folder) == 0) {
     std::vector<uint64_t> uses;
     uses.reserve(kept_.size());

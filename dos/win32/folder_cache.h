@@ -25,12 +25,24 @@
 // attributes, which change without stamping the folder; the view's users
 // ask the system again for those (a search with wildcards lists its folder
 // afresh, one without asks of its one entry).
+//
+// This layer's own erasure stamps its folder too. When the folder's stamps
+// just before it (looked at in the erasure's own call) are those the kept
+// view was trusted with, and just after it they moved on the same folder,
+// the view goes on without the entry, with the stamps of after. It is no
+// trusted view: another program's change in the same clock tick as the
+// erasure leaves stamps the erasure alone could have left. So it is
+// served while the stamps stay, and a name it lacks is asked of a fresh
+// listing before it is missing (path_resolver.h); a name it has is asked
+// of the system by its user as every entry is. docs/design/win32-view.md,
+// "The layer's own erasures", says why that is enough.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "dos/win32/folder_listing.h"
 
@@ -52,6 +64,13 @@ class FolderCache {
   // This layer changed the folder: its view is read again at its next use,
   // with the DOS names of the host names it still has.
   void Retire(const std::wstring& folder);
+  // This layer erased the entry `host_name` of `folder`, whose stamps were
+  // `before` just before and `after` once the erasure's handle closed. The
+  // kept view goes on without it when it stood for the folder at `before`
+  // and the erasure moved the stamps of that same folder; else it is
+  // retired.
+  void TakeOwnErasure(const std::wstring& folder, std::wstring_view host_name,
+                      const FolderStamp& before, const FolderStamp& after);
   // The folder went.
   void Drop(const std::wstring& folder) { kept_.erase(folder); }
   // Reads made, for tests of the cache.
@@ -61,10 +80,10 @@ class FolderCache {
   // Past this many folders, the least used half is forgotten.
   static constexpr size_t kMaxKept = 4096;
   struct Kept {
-    FolderView view;
+    std::shared_ptr<FolderListing> view;
     uint64_t last_use = 0;
   };
-  void Keep(const std::wstring& folder, FolderView view);
+  void Keep(const std::wstring& folder, std::shared_ptr<FolderListing> view);
 
   std::map<std::wstring, Kept> kept_;
   uint64_t uses_ = 0;

@@ -1,6 +1,7 @@
 #include "dos/win32/folder_listing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 #include "dos/dos_names.h"
@@ -30,7 +31,19 @@ bool EqualIgnoringCase(std::wstring_view a, std::wstring_view b) {
                               static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
+std::atomic<int64_t> listings_read{0};
+std::function<void(FolderStamp&)>& StampFilter() {
+  static std::function<void(FolderStamp&)> filter;
+  return filter;
+}
+
 }  // namespace
+
+int64_t FolderListingsRead() { return listings_read.load(); }
+
+void SetFolderStampFilterForTests(std::function<void(FolderStamp&)> filter) {
+  StampFilter() = std::move(filter);
+}
 
 int64_t StampClockNow() {
   FILETIME now{};
@@ -57,6 +70,7 @@ DWORD ReadFolderStamp(const std::wstring& folder, bool is_drive_root,
   out.index = facts.identity.inode;
   out.write_ns = facts.identity.mtime_ns;
   out.change_ns = facts.identity.ctime_ns;
+  if (StampFilter()) StampFilter()(out);
   return 0;
 }
 
@@ -85,6 +99,18 @@ const ViewEntry* FolderListing::FindHost(std::wstring_view host_name) const {
   return match;
 }
 
+void FolderListing::TakeOwnErasure(std::wstring_view host_name,
+                                   const FolderStamp& after) {
+  auto it = by_host_.find(std::wstring(host_name));
+  if (it != by_host_.end()) {
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(it->second));
+    Index();
+  }
+  stamp_ = after;
+  trusted_ = false;
+  follows_own_erasures_ = true;
+}
+
 void FolderListing::Index() {
   by_key_.clear();
   by_host_.clear();
@@ -99,6 +125,7 @@ void FolderListing::Index() {
 DWORD FolderListing::Read(const std::wstring& folder, bool is_drive_root,
                           FolderListing& out, const FolderListing* earlier) {
   out = FolderListing();
+  listings_read.fetch_add(1);
   const int64_t started = StampClockNow();
   // The stamp before the first entry: a change the listing may miss
   // stamps the folder anew, after this reading.

@@ -21,6 +21,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -70,7 +71,19 @@ class FolderListing {
   // Whether the folder's stamps had settled before the read began, so that
   // the view holds while they stay.
   bool Trusted() const { return trusted_; }
-  void Distrust() { trusted_ = false; }
+  // Whether the view is a trusted one less this layer's own erasures, with
+  // the stamps each left (folder_cache.h): served while those stay, but a
+  // name it lacks is asked of a fresh listing.
+  bool FollowsOwnErasures() const { return follows_own_erasures_; }
+  // Whether the view may stand for its folder while its stamps stay.
+  bool Kept() const { return trusted_ || follows_own_erasures_; }
+  void Distrust() {
+    trusted_ = false;
+    follows_own_erasures_ = false;
+  }
+  // This layer erased the entry `host_name`, and the folder's stamps moved
+  // from the view's to `after` with it.
+  void TakeOwnErasure(std::wstring_view host_name, const FolderStamp& after);
 
   // Reads the host folder `folder` (a drive's own folder is followed where
   // it is a reparse point; any other must not be one). `earlier`, an older
@@ -88,7 +101,16 @@ class FolderListing {
   std::unordered_map<std::wstring, size_t> by_host_;
   FolderStamp stamp_;
   bool trusted_ = false;
+  bool follows_own_erasures_ = false;
 };
+
+// Folders listed by this process so far, for tests that count listings.
+int64_t FolderListingsRead();
+
+// For tests only: `filter` sees every folder stamp read from now on and
+// may change it, to model what a disk under test cannot do (two changes
+// in one clock tick, stamped alike). An empty one reads stamps as they are.
+void SetFolderStampFilterForTests(std::function<void(FolderStamp&)> filter);
 
 // The stamp of the folder at `folder` now, checked to be a folder (and no
 // reparse point unless `is_drive_root`). Returns 0 or the Win32 error.

@@ -93,7 +93,8 @@ std::optional<std::pair<char, std::vector<std::string>>> HostPaths::NamesOfHost(
   }
   std::wstring host = drives.Root(best);
   for (size_t i = best_len; i < parts->size(); ++i) {
-    const ViewEntry* e = view->FindHost((*parts)[i]);
+    const ViewEntry* e = resolver_.FindHostEntry(best, host, i == best_len,
+                                                 view, (*parts)[i]);
     const bool last = i + 1 == parts->size();
     if (e == nullptr || ((!last || folder_only) && !e->IsFolder())) {
       return std::nullopt;

@@ -49,6 +49,35 @@ FolderView PathResolver::FreshView(char drive, const std::wstring& folder,
   return view;
 }
 
+const ViewEntry* PathResolver::FindEntry(char drive, const std::wstring& folder,
+                                        bool is_drive_root, FolderView& view,
+                                        std::string_view dos_name) {
+  const ViewEntry* e = view->Find(dos_name);
+  if (e != nullptr || !view->FollowsOwnErasures()) return e;
+  view = FreshView(drive, folder, is_drive_root);
+  return view->Find(dos_name);
+}
+
+const ViewEntry* PathResolver::FindHostEntry(char drive,
+                                            const std::wstring& folder,
+                                            bool is_drive_root,
+                                            FolderView& view,
+                                            std::wstring_view host_name) {
+  const ViewEntry* e = view->FindHost(host_name);
+  if (e != nullptr || !view->FollowsOwnErasures()) return e;
+  try {
+    view = FreshView(drive, folder, is_drive_root);
+  } catch (const IOError& error) {
+    // The folder went meanwhile: nothing in it has a DOS form.
+    if (error.Code() == dos::kFileNotFound ||
+        error.Code() == dos::kPathNotFound) {
+      return nullptr;
+    }
+    throw;
+  }
+  return view->FindHost(host_name);
+}
+
 FolderWalk PathResolver::WalkFolders(char drive,
                                      std::span<const std::string> names,
                                      bool collect_names) {
@@ -56,8 +85,10 @@ FolderWalk PathResolver::WalkFolders(char drive,
   walk.host = drives_.Root(drive);
   walk.view = RootView(drive);
   const bool keep = drives_.KeepsViews(drive);
+  bool at_root = true;
   for (const std::string& name : names) {
-    const ViewEntry* e = walk.view->Find(name);
+    const ViewEntry* e = FindEntry(drive, walk.host, at_root, walk.view, name);
+    at_root = false;
     if (e == nullptr || !e->IsFolder()) throw IOError(dos::kPathNotFound);
     walk.host = JoinHostPath(walk.host, e->host_name);
     if (collect_names) walk.names.push_back(e->dos_name);
@@ -95,7 +126,8 @@ Target PathResolver::Locate(const std::string& path, PathKind kind) {
     t.is_nul = true;
     return t;
   }
-  const ViewEntry* e = walk.view->Find(last);
+  const ViewEntry* e =
+      FindEntry(t.drive, walk.host, names.size() == 1, walk.view, last);
   if (e == nullptr) throw IOError(dos::kFileNotFound);
   t.entry = *e;
   t.host_path = JoinHostPath(t.parent_host, e->host_name);

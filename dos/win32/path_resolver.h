@@ -10,6 +10,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dos/win32/drive_table.h"
@@ -55,6 +56,18 @@ class PathResolver {
   // The view of a folder found in a view, read just now.
   FolderView FreshView(char drive, const std::wstring& folder,
                        bool is_drive_root);
+
+  // The entry named `dos_name` (ignoring case), or `host_name` (exactly,
+  // FolderListing::FindHost), in `view`, the cache's view of `folder`. A
+  // view that follows this layer's own erasures may lack a name another
+  // program gave in the same clock tick: it lacks none before a fresh
+  // listing, which then becomes `view`, lacks it too.
+  const ViewEntry* FindEntry(char drive, const std::wstring& folder,
+                             bool is_drive_root, FolderView& view,
+                             std::string_view dos_name);
+  const ViewEntry* FindHostEntry(char drive, const std::wstring& folder,
+                                 bool is_drive_root, FolderView& view,
+                                 std::wstring_view host_name);
 
   DriveTable& Drives() { return drives_; }
   FolderCache& Cache() { return cache_; }
