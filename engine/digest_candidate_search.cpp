@@ -16,12 +16,23 @@ constexpr size_t kMinRowsForDigests = 2;
 
 constexpr int kPath = FileInventory::kPathColumn;
 
-void InsertSorted(std::vector<int64_t>& rows, int64_t row) {
+void InsertSorted(std::vector<uint32_t>& rows, int64_t row) {
   auto it = std::lower_bound(rows.begin(), rows.end(), row);
-  if (it == rows.end() || *it != row) rows.insert(it, row);
+  if (it == rows.end() || *it != row) {
+    rows.insert(it, static_cast<uint32_t>(row));
+  }
+}
+
+bool DigestLess(const ContentDigest& a, const ContentDigest& b) {
+  return a.high != b.high ? a.high < b.high : a.low < b.low;
 }
 
 }  // namespace
+
+bool DigestCandidateSearch::DigestBefore(const FirstBlockRow& a,
+                                         const FirstBlockRow& b) {
+  return DigestLess(a.digest, b.digest);
+}
 
 void DigestCandidateSearch::Learn(const FileInventory& reference) {
   reference_ = &reference;
@@ -45,13 +56,13 @@ void DigestCandidateSearch::Learn(const FileInventory& reference) {
   for (int64_t row = 0; row < rows; ++row) {
     const int32_t id =
         GroupOf(reference.Cell(FileInventory::kSizeColumn, row), true);
-    groups_[id].rows.push_back(row);
+    groups_[id].rows.push_back(static_cast<Row>(row));
     group_of_row_[row] = id;
     auto [folder, added] = folder_ids.emplace(
         FolderPart(reference.Cell(kPath, row)),
         static_cast<int32_t>(rows_of_folder_.size()));
     if (added) rows_of_folder_.emplace_back();
-    rows_of_folder_[folder->second].push_back(row);
+    rows_of_folder_[folder->second].push_back(static_cast<Row>(row));
     folder_of_row_[row] = folder->second;
   }
 }
@@ -108,17 +119,22 @@ void DigestCandidateSearch::DigestGroup(Group& group) {
   group.digested = true;
   // Copied: the rows are taken in row order, each list stays ascending.
   const Rows rows = group.rows;
-  for (int64_t row : rows) {
+  for (Row row : rows) {
     if (first_block_state_[row] == FirstBlock::kUnread &&
         !(stop_requested_ && stop_requested_())) {
       DigestFolderOf(row);
     }
     if (first_block_state_[row] == FirstBlock::kRead) {
-      group.by_first_block[first_block_[row]].push_back(row);
+      group.by_first_block.push_back({first_block_[row], row});
     } else {
       group.always.push_back(row);  // unreadable, or a stop came first
     }
   }
+  // Stable: rows of one digest keep their ascending order.
+  std::stable_sort(group.by_first_block.begin(), group.by_first_block.end(),
+                   DigestBefore);
+  group.by_first_block.shrink_to_fit();
+  group.always.shrink_to_fit();
 }
 
 void DigestCandidateSearch::DigestFolderOf(int64_t row) {
@@ -173,9 +189,13 @@ bool DigestCandidateSearch::StartFor(const std::string& size_text,
   if (!sweep_first) return Start(size_text);  // the comparisons will tell
   if (!group.digested) DigestGroup(group);
 
-  auto same_first = group.by_first_block.find(sweep_first->digest);
-  if (same_first != group.by_first_block.end()) {
-    walk_rows_ = same_first->second;
+  const auto same_first = std::equal_range(
+      group.by_first_block.begin(), group.by_first_block.end(),
+      FirstBlockRow{sweep_first->digest, 0}, DigestBefore);
+  if (same_first.first != same_first.second) {
+    for (auto it = same_first.first; it != same_first.second; ++it) {
+      walk_rows_.push_back(it->row);
+    }
     // Beyond the first block, whole-file digests tell apart what the first
     // blocks could not.
     if (sweep_first->size > static_cast<int64_t>(kCompareBlockSize) &&
@@ -183,7 +203,7 @@ bool DigestCandidateSearch::StartFor(const std::string& size_text,
       const std::optional<FileDigest> sweep_whole =
           Digest(sweep_path, DigestSpan::kWholeFile);
       if (sweep_whole) {
-        std::erase_if(walk_rows_, [&](int64_t row) {
+        std::erase_if(walk_rows_, [&](Row row) {
           if (group_of_row_[row] != walk_group_) return true;
           const ContentDigest* whole = WholeOf(row);
           return whole != nullptr && !(*whole == sweep_whole->digest);
@@ -206,7 +226,7 @@ int64_t DigestCandidateSearch::Next() {
   // Rows that left the group since the walk started (a mark of use) are
   // not given.
   while (walk_next_ < walk_rows_.size()) {
-    const int64_t row = walk_rows_[walk_next_++];
+    const Row row = walk_rows_[walk_next_++];
     if (group_of_row_[row] == walk_group_) return row;
   }
   return -1;

@@ -60,18 +60,30 @@ class DigestCandidateSearch : public CandidateSearch {
   int64_t FilesDigested() const { return files_digested_; }
 
  private:
-  using Rows = std::vector<int64_t>;  // ascending
+  // Rows held in 32 bits, as the plain index holds them: most groups have
+  // a few rows, so every word a row costs counts at scale.
+  using Row = uint32_t;
+  using Rows = std::vector<Row>;  // ascending
+
+  // A row's first-block digest in its group's flat list, sorted by digest
+  // and then by row, so that the rows of one digest lie together in row
+  // order: no map node or list of its own per digest.
+  struct FirstBlockRow {
+    ContentDigest digest;
+    Row row;
+  };
 
   struct Group {
     Rows rows;  // every row with this size text now
     bool digested = false;
     bool empty_files = false;  // size text "0": nothing to tell apart
-    std::unordered_map<ContentDigest, Rows, ContentDigestHash> by_first_block;
+    std::vector<FirstBlockRow> by_first_block;  // sorted, once digested
     // Rows whose first block could not be digested, and rows that came into
     // the group after it was digested: candidates of every walk.
     Rows always;
   };
 
+  static bool DigestBefore(const FirstBlockRow& a, const FirstBlockRow& b);
   int32_t GroupOf(const std::string& size_text, bool create);
   void DigestGroup(Group& group);
   // Reads the first blocks of the rows of `row`'s folder still unread whose
@@ -93,7 +105,7 @@ class DigestCandidateSearch : public CandidateSearch {
   // By row: its folder, and its first block's digest once read.
   enum class FirstBlock : uint8_t { kUnread, kRead, kUnreadable };
   std::vector<int32_t> folder_of_row_;
-  std::vector<std::vector<int64_t>> rows_of_folder_;  // ascending
+  std::vector<Rows> rows_of_folder_;
   std::vector<FirstBlock> first_block_state_;
   std::vector<ContentDigest> first_block_;
   std::vector<bool> group_expected_;  // a sweep file has its size text
