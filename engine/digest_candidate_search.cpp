@@ -29,9 +29,8 @@ bool DigestLess(const ContentDigest& a, const ContentDigest& b) {
 
 }  // namespace
 
-bool DigestCandidateSearch::DigestBefore(const FirstBlockRow& a,
-                                         const FirstBlockRow& b) {
-  return DigestLess(a.digest, b.digest);
+bool DigestCandidateSearch::FirstBlockBefore(Row a, Row b) const {
+  return DigestLess(first_block_[a], first_block_[b]);
 }
 
 void DigestCandidateSearch::Learn(const FileInventory& reference) {
@@ -119,22 +118,24 @@ void DigestCandidateSearch::DigestGroup(Group& group) {
   group.digested = true;
   // Copied: the rows are taken in row order, each list stays ascending.
   const Rows rows = group.rows;
+  group.by_first_block.reserve(rows.size());
   for (Row row : rows) {
     if (first_block_state_[row] == FirstBlock::kUnread &&
         !(stop_requested_ && stop_requested_())) {
       DigestFolderOf(row);
     }
     if (first_block_state_[row] == FirstBlock::kRead) {
-      group.by_first_block.push_back({first_block_[row], row});
+      group.by_first_block.push_back(row);
     } else {
       group.always.push_back(row);  // unreadable, or a stop came first
     }
   }
   // Stable: rows of one digest keep their ascending order.
   std::stable_sort(group.by_first_block.begin(), group.by_first_block.end(),
-                   DigestBefore);
-  group.by_first_block.shrink_to_fit();
-  group.always.shrink_to_fit();
+                   [this](Row a, Row b) { return FirstBlockBefore(a, b); });
+  if (group.by_first_block.size() < group.by_first_block.capacity()) {
+    group.by_first_block.shrink_to_fit();
+  }
 }
 
 void DigestCandidateSearch::DigestFolderOf(int64_t row) {
@@ -189,13 +190,20 @@ bool DigestCandidateSearch::StartFor(const std::string& size_text,
   if (!sweep_first) return Start(size_text);  // the comparisons will tell
   if (!group.digested) DigestGroup(group);
 
-  const auto same_first = std::equal_range(
-      group.by_first_block.begin(), group.by_first_block.end(),
-      FirstBlockRow{sweep_first->digest, 0}, DigestBefore);
-  if (same_first.first != same_first.second) {
-    for (auto it = same_first.first; it != same_first.second; ++it) {
-      walk_rows_.push_back(it->row);
-    }
+  const ContentDigest& wanted = sweep_first->digest;
+  const Rows& by_first = group.by_first_block;
+  const auto first = std::lower_bound(
+      by_first.begin(), by_first.end(), wanted,
+      [this](Row row, const ContentDigest& d) {
+        return DigestLess(first_block_[row], d);
+      });
+  const auto last = std::upper_bound(
+      first, by_first.end(), wanted,
+      [this](const ContentDigest& d, Row row) {
+        return DigestLess(d, first_block_[row]);
+      });
+  if (first != last) {
+    walk_rows_.assign(first, last);
     // Beyond the first block, whole-file digests tell apart what the first
     // blocks could not.
     if (sweep_first->size > static_cast<int64_t>(kCompareBlockSize) &&

@@ -65,25 +65,21 @@ class DigestCandidateSearch : public CandidateSearch {
   using Row = uint32_t;
   using Rows = std::vector<Row>;  // ascending
 
-  // A row's first-block digest in its group's flat list, sorted by digest
-  // and then by row, so that the rows of one digest lie together in row
-  // order: no map node or list of its own per digest.
-  struct FirstBlockRow {
-    ContentDigest digest;
-    Row row;
-  };
-
   struct Group {
     Rows rows;  // every row with this size text now
     bool digested = false;
     bool empty_files = false;  // size text "0": nothing to tell apart
-    std::vector<FirstBlockRow> by_first_block;  // sorted, once digested
+    // The rows whose first block was read, sorted by that digest (kept by
+    // row in first_block_) and then by row, so that the rows of one digest
+    // lie together in row order: no map node or list of its own per digest.
+    Rows by_first_block;
     // Rows whose first block could not be digested, and rows that came into
     // the group after it was digested: candidates of every walk.
     Rows always;
   };
 
-  static bool DigestBefore(const FirstBlockRow& a, const FirstBlockRow& b);
+  // Orders rows by their first blocks' digests.
+  bool FirstBlockBefore(Row a, Row b) const;
   int32_t GroupOf(const std::string& size_text, bool create);
   void DigestGroup(Group& group);
   // Reads the first blocks of the rows of `row`'s folder still unread whose
