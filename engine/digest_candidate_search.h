@@ -62,11 +62,11 @@ class DigestCandidateSearch : public CandidateSearch {
  private:
   // Rows held in 32 bits, as the plain index holds them: most groups have
   // a few rows, so every word a row costs counts at scale.
-  using Row = uint32_t;
-  using Rows = std::vector<Row>;  // ascending
+  using Row = IndexedCandidateSearch::Row;
+  using Rows = IndexedCandidateSearch::Rows;  // ascending
 
+  // By the plain index's group id; its rows are the plain index's.
   struct Group {
-    Rows rows;  // every row with this size text now
     bool digested = false;
     bool empty_files = false;  // size text "0": nothing to tell apart
     // The rows whose first block was read, sorted by that digest (kept by
@@ -80,7 +80,9 @@ class DigestCandidateSearch : public CandidateSearch {
 
   // Orders rows by their first blocks' digests.
   bool FirstBlockBefore(Row a, Row b) const;
-  int32_t GroupOf(const std::string& size_text, bool create);
+  // The group of `size_text` (-1 when none), once the plain index knows it.
+  int32_t GroupOf(const std::string& size_text);
+  const Rows& RowsOf(int32_t group) const { return plain_.GroupRows(group); }
   void DigestGroup(Group& group);
   // Reads the first blocks of the rows of `row`'s folder still unread whose
   // groups sweep files will walk, `row` among them.
@@ -95,7 +97,6 @@ class DigestCandidateSearch : public CandidateSearch {
   IndexedCandidateSearch plain_;
   const FileInventory* reference_ = nullptr;
 
-  std::unordered_map<std::string, int32_t> group_ids_;  // key: upper case
   std::vector<Group> groups_;
   std::vector<int32_t> group_of_row_;
   // By row: its folder, and its first block's digest once read.
