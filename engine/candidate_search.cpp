@@ -33,7 +33,8 @@ int64_t LinearCandidateSearch::FindPath(const std::string& path) const {
 }
 
 void IndexedCandidateSearch::Learn(const FileInventory& reference) {
-  rows_by_size_.clear();
+  group_ids_.clear();
+  groups_.clear();
   reference_ = &reference;
   rows_by_path_hash_.clear();
   walk_ = nullptr;
@@ -44,16 +45,29 @@ void IndexedCandidateSearch::Learn(const FileInventory& reference) {
   rows_by_path_hash_.reserve(static_cast<size_t>(rows));
   // Every row, the empty last one included, as a find first would see them.
   for (int64_t row = 0; row < rows; ++row) {
-    rows_by_size_[UpperCase(reference.Cell(FileInventory::kSizeColumn, row))]
+    groups_[GroupIdOrNew(
+                UpperCase(reference.Cell(FileInventory::kSizeColumn, row)))]
         .push_back(static_cast<Row>(row));
     rows_by_path_hash_.emplace_back(
         PathHash(reference.Cell(FileInventory::kPathColumn, row)),
         static_cast<Row>(row));
   }
   // Most groups hold a file or two: no room over from their growth.
-  for (auto& group : rows_by_size_) group.second.shrink_to_fit();
+  for (Rows& group : groups_) group.shrink_to_fit();
   std::sort(rows_by_path_hash_.begin(), rows_by_path_hash_.end());
   last_ = rows - 1;
+}
+
+int32_t IndexedCandidateSearch::GroupId(const std::string& size_text) const {
+  auto it = group_ids_.find(UpperCase(size_text));
+  return it == group_ids_.end() ? -1 : it->second;
+}
+
+int32_t IndexedCandidateSearch::GroupIdOrNew(std::string key) {
+  auto [it, added] =
+      group_ids_.emplace(std::move(key), static_cast<int32_t>(groups_.size()));
+  if (added) groups_.emplace_back();
+  return it->second;
 }
 
 uint32_t IndexedCandidateSearch::PathHash(const std::string& path) {
@@ -69,9 +83,9 @@ uint32_t IndexedCandidateSearch::PathHash(const std::string& path) {
 
 bool IndexedCandidateSearch::Start(const std::string& size_text) {
   walk_ = nullptr;
-  auto it = rows_by_size_.find(UpperCase(size_text));
-  if (it == rows_by_size_.end() || it->second.empty()) return false;
-  walk_ = &it->second;
+  const int32_t id = GroupId(size_text);
+  if (id < 0 || groups_[id].empty()) return false;
+  walk_ = &groups_[id];
   last_visited_ = -1;
   return true;
 }
@@ -112,15 +126,18 @@ void IndexedCandidateSearch::SizeChanged(int64_t row,
   const std::string old_key = UpperCase(old_text);
   const std::string new_key = UpperCase(new_text);
   if (old_key == new_key) return;
-  auto old_group = rows_by_size_.find(old_key);
-  if (old_group != rows_by_size_.end()) {
-    Rows& rows = old_group->second;
+  auto old_group = group_ids_.find(old_key);
+  if (old_group != group_ids_.end()) {
+    Rows& rows = groups_[old_group->second];
     auto it = std::lower_bound(rows.begin(), rows.end(), static_cast<Row>(row));
     if (it != rows.end() && *it == row) rows.erase(it);
   }
-  // A new group may rehash the map, which keeps every element where it is,
-  // so `walk_` stays good.
-  Rows& rows = rows_by_size_[new_key];
+  // A new group may move the groups, and with them the group walked: the
+  // walk is found again by its place.
+  const Rows* walked = walk_;
+  const int64_t walked_id = walked == nullptr ? -1 : walked - groups_.data();
+  Rows& rows = groups_[GroupIdOrNew(new_key)];
+  if (walked != nullptr) walk_ = &groups_[walked_id];
   rows.insert(std::upper_bound(rows.begin(), rows.end(), static_cast<Row>(row)),
               static_cast<Row>(row));
 }

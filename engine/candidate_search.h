@@ -82,13 +82,25 @@ class IndexedCandidateSearch : public CandidateSearch {
   void SizeChanged(int64_t row, const std::string& old_text,
                    const std::string& new_text) override;
 
- private:
   // Rows held in 32 bits (a table of more rows would not fit in memory
   // anyway): the index is a few words a reference file, kept all run long.
   using Row = uint32_t;
   using Rows = std::vector<Row>;  // ascending
 
-  std::unordered_map<std::string, Rows> rows_by_size_;  // key: upper case
+  // The size groups, numbered from 0 in the order their size texts were
+  // first met (in row order by Learn, then by SizeChanged), so that a
+  // search built on this one can keep its own facts by group without a
+  // second map of size texts. -1 when no row ever had `size_text`.
+  int32_t GroupId(const std::string& size_text) const;
+  int32_t GroupCount() const { return static_cast<int32_t>(groups_.size()); }
+  // The rows that have the group's size text now.
+  const Rows& GroupRows(int32_t id) const { return groups_[id]; }
+
+ private:
+  int32_t GroupIdOrNew(std::string key);
+
+  std::unordered_map<std::string, int32_t> group_ids_;  // key: upper case
+  std::vector<Rows> groups_;
   // Hash of a path with every byte a..z read as A..Z, so that paths equal
   // ignoring letter case hash alike without an upper-cased copy.
   static uint32_t PathHash(const std::string& path);

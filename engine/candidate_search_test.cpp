@@ -83,6 +83,56 @@ TEST(CandidateSearchTest, IndexedWalkNeverVisitsARowOfAnotherSize) {
   EXPECT_EQ(indexed.Next(), -1);
 }
 
+// Marks of use during a walk that bring size texts never seen before, many
+// of them, so that the index makes new groups while a walk is under way:
+// the walk goes on over the rows of its own size text, in row order, the
+// rows moved away left out, with each search alike.
+TEST(CandidateSearchTest, AWalkGoesOnWhileMarksOfUseMakeNewGroups) {
+  const std::vector<std::string> sizes = {"5", "7", "5", "5", "7", "5", "5"};
+  auto make_inventory = [&](FileInventory& inv) {
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      const int64_t row = inv.RowCount() - 1;
+      inv.SetCell(0, row, "c:\X" + std::to_string(i));
+      inv.SetCell(1, row, sizes[i]);
+      inv.AppendRow();
+    }
+  };
+  for (const bool digests : {false, true}) {
+    SCOPED_TRACE(digests ? "digest" : "indexed");
+    FileInventory inv;
+    make_inventory(inv);
+    SweepHarness h;
+    std::unique_ptr<CandidateSearch> search;
+    if (digests) {
+      search = std::make_unique<DigestCandidateSearch>(h.files, h.yielder);
+    } else {
+      search = std::make_unique<IndexedCandidateSearch>();
+    }
+    search->Learn(inv);
+    ASSERT_TRUE(search->Start("5"));
+    EXPECT_EQ(search->Next(), 0);
+    // Row 3 leaves the walked group for a new size text, and row 4 goes
+    // through 200 more, which moves the index's groups about.
+    auto move_row = [&](int64_t row, const std::string& to) {
+      const std::string old = inv.Cell(1, row);
+      inv.SetCell(1, row, to);
+      search->SizeChanged(row, old, to);
+    };
+    move_row(3, "-1");
+    for (int i = 0; i < 200; ++i) move_row(4, "n" + std::to_string(i));
+    move_row(1, "5");  // into the walked group, ahead of the walk
+    EXPECT_EQ(search->Next(), 1);
+    EXPECT_EQ(search->Next(), 2);
+    EXPECT_EQ(search->Next(), 5);
+    EXPECT_EQ(search->Next(), 6);
+    EXPECT_EQ(search->Next(), -1);
+    // A new walk sees the group as it is now.
+    EXPECT_EQ(Walk(*search, inv, "5"), (std::vector<int64_t>{0, 1, 2, 5, 6}));
+    EXPECT_EQ(Walk(*search, inv, "n199"), (std::vector<int64_t>{4}));
+    EXPECT_EQ(Walk(*search, inv, "n3"), (std::vector<int64_t>{}));
+  }
+}
+
 // A tree with groups of identical files of shared sizes, across subfolders,
 // so that candidates interleave. The same seed gives the same tree. With
 // `shared_first_block`, every file is 32768 equal bytes and a short tail of

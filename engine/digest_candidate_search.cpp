@@ -16,17 +16,26 @@ constexpr size_t kMinRowsForDigests = 2;
 
 constexpr int kPath = FileInventory::kPathColumn;
 
-void InsertSorted(std::vector<int64_t>& rows, int64_t row) {
+void InsertSorted(std::vector<uint32_t>& rows, int64_t row) {
   auto it = std::lower_bound(rows.begin(), rows.end(), row);
-  if (it == rows.end() || *it != row) rows.insert(it, row);
+  if (it == rows.end() || *it != row) {
+    rows.insert(it, static_cast<uint32_t>(row));
+  }
+}
+
+bool DigestLess(const ContentDigest& a, const ContentDigest& b) {
+  return a.high != b.high ? a.high < b.high : a.low < b.low;
 }
 
 }  // namespace
 
+bool DigestCandidateSearch::FirstBlockBefore(Row a, Row b) const {
+  return DigestLess(first_block_[a], first_block_[b]);
+}
+
 void DigestCandidateSearch::Learn(const FileInventory& reference) {
   reference_ = &reference;
   plain_.Learn(reference);
-  group_ids_.clear();
   groups_.clear();
   walk_rows_.clear();
   plain_walk_ = false;
@@ -44,14 +53,13 @@ void DigestCandidateSearch::Learn(const FileInventory& reference) {
   // Every row, the empty last one included, as a find first would see them.
   for (int64_t row = 0; row < rows; ++row) {
     const int32_t id =
-        GroupOf(reference.Cell(FileInventory::kSizeColumn, row), true);
-    groups_[id].rows.push_back(row);
+        GroupOf(reference.Cell(FileInventory::kSizeColumn, row));
     group_of_row_[row] = id;
     auto [folder, added] = folder_ids.emplace(
         FolderPart(reference.Cell(kPath, row)),
         static_cast<int32_t>(rows_of_folder_.size()));
     if (added) rows_of_folder_.emplace_back();
-    rows_of_folder_[folder->second].push_back(row);
+    rows_of_folder_[folder->second].push_back(static_cast<Row>(row));
     folder_of_row_[row] = folder->second;
   }
 }
@@ -60,8 +68,7 @@ void DigestCandidateSearch::ExpectSweep(const FileInventory& sweep) {
   group_expected_.assign(groups_.size(), false);
   // Every row but the empty last one: a file each.
   for (int64_t row = 0; row + 1 < sweep.RowCount(); ++row) {
-    const int32_t id = GroupOf(sweep.Cell(FileInventory::kSizeColumn, row),
-                               false);
+    const int32_t id = GroupOf(sweep.Cell(FileInventory::kSizeColumn, row));
     if (id >= 0) group_expected_[id] = true;
   }
   sweep_expected_ = true;
@@ -70,7 +77,7 @@ void DigestCandidateSearch::ExpectSweep(const FileInventory& sweep) {
 bool DigestCandidateSearch::WantsDigests(int32_t id) const {
   if (id < 0) return false;
   const Group& group = groups_[id];
-  if (group.rows.size() < kMinRowsForDigests || group.empty_files) {
+  if (RowsOf(id).size() < kMinRowsForDigests || group.empty_files) {
     return false;
   }
   // Before the sweep is known every group may be walked.
@@ -79,16 +86,13 @@ bool DigestCandidateSearch::WantsDigests(int32_t id) const {
           group_expected_[id]);
 }
 
-int32_t DigestCandidateSearch::GroupOf(const std::string& size_text,
-                                       bool create) {
-  const std::string key = UpperCase(size_text);
-  auto it = group_ids_.find(key);
-  if (it != group_ids_.end()) return it->second;
-  if (!create) return -1;
-  const auto id = static_cast<int32_t>(groups_.size());
-  groups_.emplace_back();
-  groups_.back().empty_files = size_text == "0";
-  group_ids_.emplace(key, id);
+int32_t DigestCandidateSearch::GroupOf(const std::string& size_text) {
+  const int32_t id = plain_.GroupId(size_text);
+  // A group the plain index made since: its facts start here.
+  if (id >= 0 && static_cast<size_t>(id) >= groups_.size()) {
+    groups_.resize(static_cast<size_t>(id) + 1);
+    groups_[id].empty_files = size_text == "0";
+  }
   return id;
 }
 
@@ -107,17 +111,24 @@ std::optional<FileDigest> DigestCandidateSearch::Digest(const std::string& path,
 void DigestCandidateSearch::DigestGroup(Group& group) {
   group.digested = true;
   // Copied: the rows are taken in row order, each list stays ascending.
-  const Rows rows = group.rows;
-  for (int64_t row : rows) {
+  const Rows rows = RowsOf(static_cast<int32_t>(&group - groups_.data()));
+  group.by_first_block.reserve(rows.size());
+  for (Row row : rows) {
     if (first_block_state_[row] == FirstBlock::kUnread &&
         !(stop_requested_ && stop_requested_())) {
       DigestFolderOf(row);
     }
     if (first_block_state_[row] == FirstBlock::kRead) {
-      group.by_first_block[first_block_[row]].push_back(row);
+      group.by_first_block.push_back(row);
     } else {
       group.always.push_back(row);  // unreadable, or a stop came first
     }
+  }
+  // Stable: rows of one digest keep their ascending order.
+  std::stable_sort(group.by_first_block.begin(), group.by_first_block.end(),
+                   [this](Row a, Row b) { return FirstBlockBefore(a, b); });
+  if (group.by_first_block.size() < group.by_first_block.capacity()) {
+    group.by_first_block.shrink_to_fit();
   }
 }
 
@@ -152,18 +163,19 @@ bool DigestCandidateSearch::StartFor(const std::string& size_text,
   walk_rows_.clear();
   walk_next_ = 0;
   plain_walk_ = false;
-  walk_group_ = GroupOf(size_text, false);
-  if (walk_group_ < 0 || groups_[walk_group_].rows.empty()) return false;
+  walk_group_ = GroupOf(size_text);
+  if (walk_group_ < 0 || RowsOf(walk_group_).empty()) return false;
+  const Rows& group_rows = RowsOf(walk_group_);
   Group& group = groups_[walk_group_];
   // Empty files all hold the same bytes: nothing to tell apart. A group
   // not digested yet is digested only for two candidates or more; the row
   // of the sweep file's own path is never compared, so it does not count.
   if (size_text == "0") return Start(size_text);
   if (!group.digested) {
-    size_t others = group.rows.size();
+    size_t others = group_rows.size();
     const int64_t own = plain_.FindPath(sweep_path);
     if (own >= 0 &&
-        std::binary_search(group.rows.begin(), group.rows.end(), own)) {
+        std::binary_search(group_rows.begin(), group_rows.end(), own)) {
       --others;
     }
     if (others < kMinRowsForDigests) return Start(size_text);
@@ -173,9 +185,20 @@ bool DigestCandidateSearch::StartFor(const std::string& size_text,
   if (!sweep_first) return Start(size_text);  // the comparisons will tell
   if (!group.digested) DigestGroup(group);
 
-  auto same_first = group.by_first_block.find(sweep_first->digest);
-  if (same_first != group.by_first_block.end()) {
-    walk_rows_ = same_first->second;
+  const ContentDigest& wanted = sweep_first->digest;
+  const Rows& by_first = group.by_first_block;
+  const auto first = std::lower_bound(
+      by_first.begin(), by_first.end(), wanted,
+      [this](Row row, const ContentDigest& d) {
+        return DigestLess(first_block_[row], d);
+      });
+  const auto last = std::upper_bound(
+      first, by_first.end(), wanted,
+      [this](const ContentDigest& d, Row row) {
+        return DigestLess(d, first_block_[row]);
+      });
+  if (first != last) {
+    walk_rows_.assign(first, last);
     // Beyond the first block, whole-file digests tell apart what the first
     // blocks could not.
     if (sweep_first->size > static_cast<int64_t>(kCompareBlockSize) &&
@@ -183,7 +206,7 @@ bool DigestCandidateSearch::StartFor(const std::string& size_text,
       const std::optional<FileDigest> sweep_whole =
           Digest(sweep_path, DigestSpan::kWholeFile);
       if (sweep_whole) {
-        std::erase_if(walk_rows_, [&](int64_t row) {
+        std::erase_if(walk_rows_, [&](Row row) {
           if (group_of_row_[row] != walk_group_) return true;
           const ContentDigest* whole = WholeOf(row);
           return whole != nullptr && !(*whole == sweep_whole->digest);
@@ -206,7 +229,7 @@ int64_t DigestCandidateSearch::Next() {
   // Rows that left the group since the walk started (a mark of use) are
   // not given.
   while (walk_next_ < walk_rows_.size()) {
-    const int64_t row = walk_rows_[walk_next_++];
+    const Row row = walk_rows_[walk_next_++];
     if (group_of_row_[row] == walk_group_) return row;
   }
   return -1;
@@ -217,15 +240,9 @@ void DigestCandidateSearch::SizeChanged(int64_t row,
                                         const std::string& new_text) {
   plain_.SizeChanged(row, old_text, new_text);
   if (UpperCase(old_text) == UpperCase(new_text)) return;
-  const int32_t old_id = group_of_row_[row];
-  if (old_id >= 0) {
-    Rows& rows = groups_[old_id].rows;
-    auto it = std::lower_bound(rows.begin(), rows.end(), row);
-    if (it != rows.end() && *it == row) rows.erase(it);
-  }
-  const int32_t new_id = GroupOf(new_text, true);
+  // The plain index moved the row between the groups' rows already.
+  const int32_t new_id = GroupOf(new_text);
   Group& group = groups_[new_id];
-  InsertSorted(group.rows, row);
   if (group.digested) InsertSorted(group.always, row);
   group_of_row_[row] = new_id;
 }

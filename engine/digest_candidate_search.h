@@ -60,19 +60,29 @@ class DigestCandidateSearch : public CandidateSearch {
   int64_t FilesDigested() const { return files_digested_; }
 
  private:
-  using Rows = std::vector<int64_t>;  // ascending
+  // Rows held in 32 bits, as the plain index holds them: most groups have
+  // a few rows, so every word a row costs counts at scale.
+  using Row = IndexedCandidateSearch::Row;
+  using Rows = IndexedCandidateSearch::Rows;  // ascending
 
+  // By the plain index's group id; its rows are the plain index's.
   struct Group {
-    Rows rows;  // every row with this size text now
     bool digested = false;
     bool empty_files = false;  // size text "0": nothing to tell apart
-    std::unordered_map<ContentDigest, Rows, ContentDigestHash> by_first_block;
+    // The rows whose first block was read, sorted by that digest (kept by
+    // row in first_block_) and then by row, so that the rows of one digest
+    // lie together in row order: no map node or list of its own per digest.
+    Rows by_first_block;
     // Rows whose first block could not be digested, and rows that came into
     // the group after it was digested: candidates of every walk.
     Rows always;
   };
 
-  int32_t GroupOf(const std::string& size_text, bool create);
+  // Orders rows by their first blocks' digests.
+  bool FirstBlockBefore(Row a, Row b) const;
+  // The group of `size_text` (-1 when none), once the plain index knows it.
+  int32_t GroupOf(const std::string& size_text);
+  const Rows& RowsOf(int32_t group) const { return plain_.GroupRows(group); }
   void DigestGroup(Group& group);
   // Reads the first blocks of the rows of `row`'s folder still unread whose
   // groups sweep files will walk, `row` among them.
@@ -87,13 +97,12 @@ class DigestCandidateSearch : public CandidateSearch {
   IndexedCandidateSearch plain_;
   const FileInventory* reference_ = nullptr;
 
-  std::unordered_map<std::string, int32_t> group_ids_;  // key: upper case
   std::vector<Group> groups_;
   std::vector<int32_t> group_of_row_;
   // By row: its folder, and its first block's digest once read.
   enum class FirstBlock : uint8_t { kUnread, kRead, kUnreadable };
   std::vector<int32_t> folder_of_row_;
-  std::vector<std::vector<int64_t>> rows_of_folder_;  // ascending
+  std::vector<Rows> rows_of_folder_;
   std::vector<FirstBlock> first_block_state_;
   std::vector<ContentDigest> first_block_;
   std::vector<bool> group_expected_;  // a sweep file has its size text

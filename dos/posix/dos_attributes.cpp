@@ -33,8 +33,13 @@ uint8_t BitsWithoutXattr(std::string_view dos_name) {
 
 bool NoXattrSupport(int err) { return err == ENOTSUP || err == EOPNOTSUPP; }
 
-// More files than this and the cache starts afresh (some 50 bytes each).
+// More files than this and the cache starts afresh (24 bytes a slot, at
+// most 1.6 slots a file kept, so at most some 10 MB).
 constexpr size_t kMaxKeptAttributes = 1 << 18;
+// Devices of kept files beyond this and the cache starts afresh too: only
+// a run that mounts without end meets so many.
+constexpr size_t kMaxKeptDevices = 256;
+constexpr int kFirstTableBits = 10;
 constexpr size_t kMaxDevicesKept = 64;
 
 }  // namespace
@@ -59,14 +64,58 @@ std::string FormatDosAttrib(uint8_t attr) {
   return text;
 }
 
+int64_t StoredAttributeCache::DeviceSlot(uint64_t device) const {
+  for (size_t i = 0; i < devices_.size(); ++i) {
+    if (devices_[i] == device) return static_cast<int64_t>(i);
+  }
+  return -1;
+}
+
+size_t StoredAttributeCache::SlotOf(uint32_t device_slot,
+                                    uint64_t inode) const {
+  // Fibonacci hashing: the high bits of the product spread inodes that
+  // follow one another over the whole table.
+  const uint64_t h =
+      (inode ^ (static_cast<uint64_t>(device_slot) << 48)) *
+      0x9E3779B97F4A7C15ULL;
+  const size_t mask = kept_.size() - 1;
+  size_t slot = static_cast<size_t>(h >> (64 - table_bits_));
+  while (kept_[slot].state != kFree &&
+         !(kept_[slot].inode == inode &&
+           kept_[slot].device_slot == device_slot)) {
+    slot = (slot + 1) & mask;
+  }
+  return slot;
+}
+
+void StoredAttributeCache::ClearKept() {
+  kept_.clear();
+  kept_.shrink_to_fit();
+  kept_count_ = 0;
+  table_bits_ = 0;
+  devices_.clear();
+}
+
+void StoredAttributeCache::Grow() {
+  std::vector<Kept> old;
+  old.swap(kept_);
+  table_bits_ = table_bits_ == 0 ? kFirstTableBits : table_bits_ + 1;
+  kept_.assign(size_t{1} << table_bits_, Kept{0, 0, 0, kFree, 0});
+  for (const Kept& k : old) {
+    if (k.state != kFree) kept_[SlotOf(k.device_slot, k.inode)] = k;
+  }
+}
+
 std::optional<std::optional<uint8_t>> StoredAttributeCache::Find(
     const struct stat& st) const {
-  auto it = kept_.find(Key{st.st_dev, st.st_ino});
-  if (it == kept_.end() ||
-      it->second.ctime_ns != StampNanoseconds(st.st_ctim)) {
+  const int64_t device_slot = DeviceSlot(st.st_dev);
+  if (device_slot < 0 || kept_.empty()) return std::nullopt;
+  const Kept& k = kept_[SlotOf(static_cast<uint32_t>(device_slot), st.st_ino)];
+  if (k.state == kFree || k.ctime_ns != StampNanoseconds(st.st_ctim)) {
     return std::nullopt;
   }
-  return it->second.stored;
+  if (k.state == kNone) return std::optional<uint8_t>();
+  return std::optional<uint8_t>(k.stored);
 }
 
 void StoredAttributeCache::Keep(const struct stat& st,
@@ -74,8 +123,20 @@ void StoredAttributeCache::Keep(const struct stat& st,
                                 int64_t started) {
   const int64_t ctime = StampNanoseconds(st.st_ctim);
   if (!SettledBefore(ctime, started, st)) return;
-  if (kept_.size() >= kMaxKeptAttributes) kept_.clear();
-  kept_[Key{st.st_dev, st.st_ino}] = Kept{ctime, stored};
+  if (kept_count_ >= kMaxKeptAttributes) ClearKept();
+  int64_t device_slot = DeviceSlot(st.st_dev);
+  if (device_slot < 0) {
+    if (devices_.size() >= kMaxKeptDevices) ClearKept();
+    device_slot = static_cast<int64_t>(devices_.size());
+    devices_.push_back(st.st_dev);
+  }
+  // At most four slots in five taken, so that a probe ends soon.
+  if ((kept_count_ + 1) * 5 > kept_.size() * 4) Grow();
+  const auto dev = static_cast<uint32_t>(device_slot);
+  Kept& k = kept_[SlotOf(dev, st.st_ino)];
+  if (k.state == kFree) ++kept_count_;
+  k = Kept{static_cast<uint64_t>(st.st_ino), ctime, dev,
+           stored ? kValue : kNone, stored.value_or(0)};
 }
 
 void StoredAttributeCache::FollowMounts(uint64_t mount_epoch) {

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace dupereap {
 
@@ -56,21 +56,34 @@ class StoredAttributeCache {
   void LearnKeepsNoAttributes(uint64_t device);
 
  private:
+  // One file's kept answer. Held in one flat table probed in place (no
+  // node per file): most files of a scan have no attribute, and their
+  // answers are the bulk of the cache.
   struct Kept {
-    int64_t ctime_ns;
-    std::optional<uint8_t> stored;
-  };
-  struct Key {
-    uint64_t device;
     uint64_t inode;
-    bool operator==(const Key&) const = default;
+    int64_t ctime_ns;
+    uint32_t device_slot;  // into devices_
+    uint8_t state;         // kFree, kNone or kValue
+    uint8_t stored;
   };
-  struct KeyHash {
-    size_t operator()(const Key& k) const {
-      return std::hash<uint64_t>()(k.inode * 0x9E3779B97F4A7C15ULL ^ k.device);
-    }
-  };
-  std::unordered_map<Key, Kept, KeyHash> kept_;
+  static constexpr uint8_t kFree = 0;
+  static constexpr uint8_t kNone = 1;
+  static constexpr uint8_t kValue = 2;
+
+  // The slot of `device` in devices_, or -1 when no file of it is kept.
+  int64_t DeviceSlot(uint64_t device) const;
+  // The table slot of (device_slot, inode): where it is kept, or the free
+  // slot where it would go.
+  size_t SlotOf(uint32_t device_slot, uint64_t inode) const;
+  void ClearKept();
+  void Grow();
+
+  std::vector<Kept> kept_;  // a power of two slots, or none
+  size_t kept_count_ = 0;
+  int table_bits_ = 0;
+  // The devices of the files kept, few: a table slot names its device by
+  // its place here, so that a slot stays small.
+  std::vector<uint64_t> devices_;
   std::unordered_set<uint64_t> devices_without_;
   uint64_t mount_epoch_ = 0;
 };

@@ -157,6 +157,56 @@ TEST(StoredAttributeCacheTest, KeepsOnlySettledReadsAndOnlyForTheSameStamp) {
   EXPECT_FALSE(cache.Find(changed)->has_value());  // none, and known so
 }
 
+// Many files on a few devices, with inodes that follow one another and the
+// same inode on two devices: each keeps its own answer through the table's
+// growth, a second read of a file replaces its first, and none is mixed up
+// with another.
+TEST(StoredAttributeCacheTest, KeepsEachFileApartAcrossDevicesAndGrowth) {
+  const int64_t stamp = 1000LL * 1000000000;
+  const int64_t later = stamp + 50000000;
+  auto stat_of = [](uint64_t device, uint64_t inode, int64_t nsec) {
+    struct stat st {};
+    st.st_dev = device;
+    st.st_ino = inode;
+    st.st_ctim = {1000, 500 + nsec};  // fine-grained stamps
+    st.st_mtim = st.st_ctim;
+    return st;
+  };
+  // The answer kept for file i of device d: none for most, a value for some.
+  auto answer = [](uint64_t d, uint64_t i) -> std::optional<uint8_t> {
+    if ((i + d) % 7 != 0) return std::nullopt;
+    return static_cast<uint8_t>((i * 3 + d) & 0x27);
+  };
+  const uint64_t devices[] = {1, 0xFFFFFFFF00000001ULL, 77};
+  const uint64_t kFiles = 20000;
+  StoredAttributeCache cache;
+  for (uint64_t i = 0; i < kFiles; ++i) {
+    for (uint64_t d : devices) {
+      cache.Keep(stat_of(d, 1000 + i, 0), answer(d, i), later);
+    }
+  }
+  // Files of a device never read are unknown, whatever their inode.
+  EXPECT_FALSE(cache.Find(stat_of(2, 1000, 0)).has_value());
+  EXPECT_FALSE(cache.Find(stat_of(1, 999, 0)).has_value());
+  // A new read of every third file of device 77, with a later stamp.
+  for (uint64_t i = 0; i < kFiles; i += 3) {
+    cache.Keep(stat_of(77, 1000 + i, 9), uint8_t{0x20}, later);
+  }
+  for (uint64_t i = 0; i < kFiles; ++i) {
+    for (uint64_t d : devices) {
+      const bool reread = d == 77 && i % 3 == 0;
+      const auto found = cache.Find(stat_of(d, 1000 + i, reread ? 9 : 0));
+      ASSERT_TRUE(found.has_value()) << d << " " << i;
+      EXPECT_EQ(*found, reread ? std::optional<uint8_t>(0x20) : answer(d, i))
+          << d << " " << i;
+      // The stamp it was read with, and only that one.
+      EXPECT_FALSE(
+          cache.Find(stat_of(d, 1000 + i, reread ? 0 : 1)).has_value())
+          << d << " " << i;
+    }
+  }
+}
+
 // A file system that keeps no extended attributes is not asked again, but
 // only that one: a file on another device, or on a file system mounted later
 // that has the device number the first had, shows its DOSATTRIB all the same.
