@@ -19,6 +19,7 @@
 #include "dos/posix/erasure_steps.h"
 #endif
 
+#include "app/cli/utf8_character.h"
 #include "text/cp932.h"
 #include "dos/dos_error.h"
 
@@ -186,33 +187,6 @@ constexpr LeftOutCause kLeftOutCauses[] = {
     LeftOutCause::kNoShiftJisForm, LeftOutCause::kForbiddenName,
     LeftOutCause::kCaseCollision, LeftOutCause::kNotFileOrFolder,
     LeftOutCause::kPseudoFileSystem};
-
-// The length of the well-formed UTF-8 character at the start of `s`, or 0.
-size_t Utf8CharacterLength(std::string_view s) {
-  const auto byte = [&s](size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char lead = byte(0);
-  size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (s.size() < length || byte(1) < low || byte(1) > high) return 0;
-  for (size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return length;
-}
 
 // A host path as one line of a terminal can show it: a control byte, a byte
 // that is no UTF-8 and the backslash itself as "\xNN" (the backslash as
