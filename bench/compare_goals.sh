@@ -20,7 +20,8 @@
 # gone, is reported on standard error. rdfind ranks by argument order but
 # also erases files that duplicate each other within one folder, the
 # reference folder's included: it gets a fresh copy of the reference folder
-# too, so that the tree stays the same for the others.
+# too, so that the tree stays the same for the others. DIFF_DIR keeps the
+# differing files' names there, SHAPE-TOOL.diff ("<" the first tool's only).
 # Trees go below $TMPDIR: take a quiet folder (other programs' files in a
 # folder above the trees make change notices that cost re-reads), and a
 # private mount namespace (unshare -m --propagation private) keeps others'
@@ -142,7 +143,10 @@ for shape in $shapes; do
       "$(col 2 "$t" | sort -n | tail -1)" "$(wc -l <"$base/left-$tool")"
     if ! cmp -s "$base/left-$first" "$base/left-$tool"; then
       echo "$shape: $tool leaves other files than $first: $(comm -23 "$base/left-$first" "$base/left-$tool" | wc -l) fewer, $(comm -13 "$base/left-$first" "$base/left-$tool" | wc -l) more" >&2
-      comm -3 "$base/left-$first" "$base/left-$tool" | head -5 | sed "s/^/  $shape $tool: /" >&2
+      if [ -n "${DIFF_DIR:-}" ]; then
+        mkdir -p "$DIFF_DIR"
+        diff "$base/left-$first" "$base/left-$tool" | grep '^[<>]' >"$DIFF_DIR/$shape-$tool.diff" || true
+      fi
     fi
   done
 done
