@@ -107,4 +107,24 @@ TreeStats MakeSameSizeGroup(const std::string& folder, int count, int64_t size,
   return stats;
 }
 
+TreeStats MakeCopiesOfOne(const std::string& ref_folder,
+                          const std::string& sweep_folder, int count,
+                          int64_t size, int files_per_folder) {
+  fs::create_directories(ref_folder);
+  std::mt19937_64 rng(13);
+  const fs::path one = fs::path(ref_folder) / "ONE.BIN";
+  WriteRandom(one, size, rng);
+  TreeStats stats;
+  for (int k = 0; k < count; ++k) {
+    fs::path folder = sweep_folder;
+    if (files_per_folder > 0) folder /= FolderOf(k, files_per_folder);
+    fs::create_directories(folder);
+    fs::copy_file(one, folder / ("F" + std::to_string(k) + ".BIN"),
+                  fs::copy_options::overwrite_existing);
+    ++stats.files;
+    stats.bytes += size;
+  }
+  return stats;
+}
+
 }  // namespace dupereap::bench

@@ -37,4 +37,12 @@ TreeStats CopyWithChanges(const std::string& from, const std::string& to,
 TreeStats MakeSameSizeGroup(const std::string& folder, int count, int64_t size,
                             uint32_t seed);
 
+// Writes one file of `size` random bytes, `ref_folder`/ONE.BIN, and `count`
+// byte-for-byte copies of it below `sweep_folder`, `files_per_folder` to a
+// folder as MakeTree places them (0: all in `sweep_folder` itself): one
+// group of equal files that grows with the count.
+TreeStats MakeCopiesOfOne(const std::string& ref_folder,
+                          const std::string& sweep_folder, int count,
+                          int64_t size, int files_per_folder);
+
 }  // namespace dupereap::bench

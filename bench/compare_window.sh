@@ -1,8 +1,11 @@
 #!/bin/bash
 # Runs the window's run (window_bench, the real Form1 started by a press of
-# 開始) and dupereap-cli by turns on one copy tree made by make_bench_tree,
+# 開始) and dupereap-cli by turns on one tree made by make_bench_tree,
 # each on a fresh copy of the sweep folder, without sync.
 #   bench/compare_window.sh BUILD_DIR N [ROUNDS]
+# SHAPE=copy (the default: N files, a tenth changed) or SHAPE=one (N copies
+# of one reference file); MAKE_BENCH_TREE names another build's
+# make_bench_tree (one that has the shape).
 # The window runs on the X server of $DISPLAY, else on one xvfb-run starts
 # for it, or on the platform QT_QPA_PLATFORM names. WINDOW_BENCH and CLI
 # name other programs than BUILD_DIR's (an older build's, say); CLI_ARGS
@@ -17,11 +20,13 @@ n=${2:?file count}
 rounds=${3:-3}
 window_bench=${WINDOW_BENCH:-$build/bench/window_bench}
 cli=${CLI:-$build/app/cli/dupereap-cli}
+shape=${SHAPE:-copy}
+make_tree=${MAKE_BENCH_TREE:-$build/bench/make_bench_tree}
 read -r -a cli_args <<<"${CLI_ARGS:-}"
-base=${TMPDIR:-/tmp}/dupereap-window-$n
+base=${TMPDIR:-/tmp}/dupereap-window-$shape-$n
 rm -rf "$base"
 mkdir -p "$base"
-"$build/bench/make_bench_tree" copy "$n" "$base" >/dev/null
+"$make_tree" "$shape" "$n" "$base" >/dev/null
 copy=$base/sweep-run
 
 window() {
@@ -72,7 +77,7 @@ c=$(median "$base/times-cli")
 w=$(median "$base/times-window")
 cc=$(median "$base/cpu-cli")
 cw=$(median "$base/cpu-window")
-echo "copy $n, $rounds rounds (medians): wall dupereap-cli $c s, window $w s," \
+echo "$shape $n, $rounds rounds (medians): wall dupereap-cli $c s, window $w s," \
   "window/cli $(ratio "$w" "$c"); processor dupereap-cli $cc s, window $cw s," \
   "window/cli $(ratio "$cw" "$cc")"
 rm -rf "$base"

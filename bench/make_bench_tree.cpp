@@ -6,6 +6,11 @@
 //                                     4 KiB that all differ
 //   make_bench_tree tree FILES ROOT   ROOT/ref only (for the same folder
 //                                     twice)
+//   make_bench_tree one COUNT ROOT    ROOT/ref/ONE.BIN (4 KiB) and COUNT
+//                                     copies of it in ROOT/sweep, 100 to a
+//                                     folder
+//   make_bench_tree onefolder COUNT ROOT  the same with all the copies in
+//                                     ROOT/sweep itself
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,7 +21,8 @@ int main(int argc, char** argv) {
   using namespace dupereap::bench;
   if (argc != 4) {
     std::fprintf(stderr,
-                 "usage: make_bench_tree copy|small|group|tree N ROOT\n");
+                 "usage: make_bench_tree copy|small|group|tree|one|onefolder N "
+                 "ROOT\n");
     return 2;
   }
   const std::string kind = argv[1];
@@ -40,6 +46,9 @@ int main(int argc, char** argv) {
   } else if (kind == "group") {
     MakeSameSizeGroup(root + "/ref", n, 4096, 11);
     MakeSameSizeGroup(root + "/sweep", n, 4096, 12);
+  } else if (kind == "one" || kind == "onefolder") {
+    MakeCopiesOfOne(root + "/ref", root + "/sweep", n, 4096,
+                    kind == "one" ? 100 : 0);
   } else {
     std::fprintf(stderr, "unknown kind: %s\n", kind.c_str());
     return 2;
