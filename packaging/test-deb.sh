@@ -152,7 +152,9 @@ fi
 step "lintian"
 # Errors and warnings fail the test; the notes it prints besides (I:) do not.
 status=0
-lintian --info "$deb" >"$work/lintian.log" 2>&1 || status=$?
+# Its own temporary files (mldbm-*) go to the work folder, removed with it:
+# lintian leaves some behind in $TMPDIR.
+TMPDIR="$work" lintian --info "$deb" >"$work/lintian.log" 2>&1 || status=$?
 cat "$work/lintian.log"
 ! grep -Eq '^[EW]: ' "$work/lintian.log" || fail "lintian reports errors or warnings"
 [ "$status" -eq 0 ] || fail "lintian failed (exit status $status)"
