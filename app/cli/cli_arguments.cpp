@@ -2,26 +2,13 @@
 
 #include <getopt.h>
 
-#include <charconv>
 #include <iterator>
+
+#include "engine/run_jobs.h"
 
 namespace dupereap::cli {
 
 namespace {
-
-constexpr int kMostJobs = 1024;
-
-// The N of --jobs N: a whole number from 1 to kMostJobs.
-std::optional<int> JobsOf(const std::string& text) {
-  int jobs = 0;
-  const auto [end, error] =
-      std::from_chars(text.data(), text.data() + text.size(), jobs);
-  if (error != std::errc() || end != text.data() + text.size() || jobs < 1 ||
-      jobs > kMostJobs) {
-    return std::nullopt;
-  }
-  return jobs;
-}
 
 // The codes of the options that have no short form: above every character.
 enum LongOnly : int {
@@ -139,7 +126,7 @@ std::optional<CliArguments> ParseCliArguments(
         parsed.quiet = false;
         break;
       case 'j': {
-        const std::optional<int> jobs = JobsOf(optarg);
+        const std::optional<int> jobs = JobsOfText(optarg);
         if (!jobs) {
           error = std::string("invalid number of jobs: ") + optarg + " (1 to " +
                   std::to_string(kMostJobs) + ")";

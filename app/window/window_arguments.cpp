@@ -1,29 +1,14 @@
 #include "app/window/window_arguments.h"
 
-#include "text/translated_text.h"
-
 #include <algorithm>
-#include <charconv>
 #include <iterator>
+
+#include "engine/run_jobs.h"
+#include "text/translated_text.h"
 
 namespace dupereap {
 
 namespace {
-
-// As the tool's.
-constexpr int kMostJobs = 1024;
-
-// The N of --jobs N: a whole number from 1 to kMostJobs.
-std::optional<int> JobsOf(const std::string& text) {
-  int jobs = 0;
-  const auto [end, error] =
-      std::from_chars(text.data(), text.data() + text.size(), jobs);
-  if (error != std::errc() || end != text.data() + text.size() || jobs < 1 ||
-      jobs > kMostJobs) {
-    return std::nullopt;
-  }
-  return jobs;
-}
 
 // Qt's options that take the next argument as their value (when not given
 // as -option=value): that argument is the toolkit's, not a stray one.
@@ -68,7 +53,7 @@ std::optional<WindowArguments> ParseWindowArguments(
       } else {
         value = arg.substr(arg[1] == '-' ? 7 : 2);
       }
-      const std::optional<int> jobs = JobsOf(value);
+      const std::optional<int> jobs = JobsOfText(value);
       if (!jobs) {
         error = "invalid number of jobs: " + value + " (1 to " +
                 std::to_string(kMostJobs) + ")";

@@ -41,6 +41,16 @@ FileIdentity IdentityOf(const struct statx& x) {
   return id;
 }
 
+// What a fresh look tells of an entry.
+FreshEntry EntryOf(const struct statx& x) {
+  FreshEntry entry;
+  entry.identity = IdentityOf(x);
+  entry.regular = S_ISREG(x.stx_mode);
+  entry.links = x.stx_nlink;
+  entry.mode = x.stx_mode;
+  return entry;
+}
+
 constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_NLINK |
                              STATX_INO | STATX_SIZE | STATX_MTIME |
                              STATX_CTIME;
@@ -117,12 +127,7 @@ DosResult<FreshEntry> FreshEntryAt(const std::string& host_path) {
             kWanted, &x) != 0) {
     return DosErrorOfLastErrno(true);
   }
-  FreshEntry entry;
-  entry.identity = IdentityOf(x);
-  entry.regular = S_ISREG(x.stx_mode);
-  entry.links = x.stx_nlink;
-  entry.mode = x.stx_mode;
-  return entry;
+  return EntryOf(x);
 }
 
 DosResult<FreshEntry> FreshFileEntryAt(const std::string& host_path) {
@@ -156,11 +161,7 @@ DosResult<FreshEntry> FreshFileEntryAt(const std::string& host_path) {
   const int err = errno;
   close(fd);
   if (!looked) return DosErrorOfErrno(err, true);
-  entry->identity = IdentityOf(x);
-  entry->regular = S_ISREG(x.stx_mode);
-  entry->links = x.stx_nlink;
-  entry->mode = x.stx_mode;
-  return entry;
+  return EntryOf(x);
 }
 
 DosResult<FreshEntry> FreshEntryOfOpen(int fd) {
@@ -168,12 +169,7 @@ DosResult<FreshEntry> FreshEntryOfOpen(int fd) {
   if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, kWanted, &x) != 0) {
     return DosErrorOfLastErrno(true);
   }
-  FreshEntry entry;
-  entry.identity = IdentityOf(x);
-  entry.regular = S_ISREG(x.stx_mode);
-  entry.links = x.stx_nlink;
-  entry.mode = x.stx_mode;
-  return entry;
+  return EntryOf(x);
 }
 
 DosResult<FileIdentity> FreshIdentityOfOpen(int fd) {
