@@ -23,7 +23,6 @@ namespace {
 using testing::FileOp;
 using testing::SweepHarness;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 const char kRef[] = "c:\\ref\\A";
 const char kSweep[] = "c:\\sweep\\A";
@@ -69,14 +68,12 @@ TEST(SettledStampsTest, PairIsProvedOnlyWhenItsStampsSettle) {
   const InjectedCase cases[] = {
       {"sweep file settles after a wait",
        [](SweepHarness& h, auto&, auto&) {
-         h.files.UnsettledUntil(kSweep,
-                                Clock::now() + std::chrono::milliseconds(80));
+         h.files.UnsettledFor(kSweep, std::chrono::milliseconds(80));
        },
        true},
       {"reference settles after a wait",
        [](SweepHarness& h, auto&, auto&) {
-         h.files.UnsettledUntil(kRef,
-                                Clock::now() + std::chrono::milliseconds(80));
+         h.files.UnsettledFor(kRef, std::chrono::milliseconds(80));
        },
        true},
       {"sweep file never settles",
@@ -135,7 +132,7 @@ TEST(SettledStampsTest, FilesUnsettledTogetherCostOneWait) {
     Age(h.drives.WriteFile('c', "ref/" + name, bytes));
     Age(h.drives.WriteFile('c', "sweep/" + name, bytes));
   }
-  h.files.UnsettledUntil("", Clock::now() + std::chrono::milliseconds(150));
+  h.files.UnsettledFor("", std::chrono::milliseconds(150));
   h.ShowFolders("c:\\ref", "c:\\sweep");
   h.button.Click();
   int waited = 0;
@@ -154,7 +151,7 @@ TEST(SettledStampsTest, FilesUnsettledTogetherCostOneWait) {
 TEST(SettledStampsTest, DigestWaitsForTheStampsOrIsNotTaken) {
   SweepHarness h;
   Age(h.drives.WriteFile('c', "ref/A", "abc"));
-  h.files.UnsettledUntil(kRef, Clock::now() + std::chrono::milliseconds(50));
+  h.files.UnsettledFor(kRef, std::chrono::milliseconds(50));
   EXPECT_TRUE(DigestFile(h.files, h.yielder, kRef, DigestSpan::kWholeFile));
   h.files.NeverSettled(kRef);
   EXPECT_FALSE(DigestFile(h.files, h.yielder, kRef, DigestSpan::kWholeFile));

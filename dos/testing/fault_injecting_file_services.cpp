@@ -36,10 +36,10 @@ void FaultInjectingFileServices::ClearFaults() {
   not_ready_.clear();
 }
 
-void FaultInjectingFileServices::UnsettledUntil(
-    const std::string& path, std::chrono::steady_clock::time_point when) {
+void FaultInjectingFileServices::UnsettledFor(
+    const std::string& path, std::chrono::steady_clock::duration span) {
   const Lock lock(guard_);
-  unsettled_until_[UpperCase(path)] = when;
+  unsettled_for_[UpperCase(path)] = UnsettledSpan{span, std::nullopt};
 }
 
 void FaultInjectingFileServices::NeverSettled(const std::string& path) {
@@ -262,11 +262,14 @@ int64_t FaultInjectingFileServices::NanosecondsUntilSettled(
     if (never_settled_.count(key)) left = kNeverSettledAnswerNs;
     const auto now = std::chrono::steady_clock::now();
     for (const std::string& k : {key, std::string()}) {
-      auto until = unsettled_until_.find(k);
-      if (until != unsettled_until_.end() && until->second > now) {
+      auto found = unsettled_for_.find(k);
+      if (found == unsettled_for_.end()) continue;
+      UnsettledSpan& unsettled = found->second;
+      if (!unsettled.until) unsettled.until = now + unsettled.span;
+      if (*unsettled.until > now) {
         left = std::max<int64_t>(
             left, std::chrono::duration_cast<std::chrono::nanoseconds>(
-                      until->second - now)
+                      *unsettled.until - now)
                       .count());
       }
     }

@@ -70,12 +70,15 @@ class FaultInjectingFileServices : public ForwardingFileServices {
   void After(FileOp op, const std::string& path, int nth,
              std::function<void()> change);
 
-  // From now on the stamps of `path` ("" for every file) count as settled
-  // only from `when` on: NanosecondsUntilSettled answers at least the time
-  // left, as for stamps set just before a coarse file system's tick. The
-  // same `when` for many files is one moment for all, as the disk's is.
-  void UnsettledUntil(const std::string& path,
-                      std::chrono::steady_clock::time_point when);
+  // The stamps of `path` ("" for every file) count as settled only `span`
+  // after the first NanosecondsUntilSettled answer about that key: each
+  // answer is at least the time left, as for stamps set just before a
+  // coarse file system's tick. The moment is fixed at that first answer,
+  // not when this is called, so that a slow machine (a loaded emulator)
+  // cannot let it pass before the run asks; with "" it is one moment for
+  // every file, as the disk's is.
+  void UnsettledFor(const std::string& path,
+                    std::chrono::steady_clock::duration span);
   // From now on the stamps of `path` never count as settled: each answer
   // is kNeverSettledAnswerNs.
   static constexpr int64_t kNeverSettledAnswerNs = 5000000;
@@ -146,8 +149,13 @@ class FaultInjectingFileServices : public ForwardingFileServices {
   FileIdentity Real(const std::string& path, const FileIdentity& shown);
 
   std::map<FileHandle, std::string> open_paths_;
-  std::map<std::string, std::chrono::steady_clock::time_point>
-      unsettled_until_;  // key: upper case, "" for every file
+  // The span asked for and, once the first answer fixed it, its end.
+  struct UnsettledSpan {
+    std::chrono::steady_clock::duration span;
+    std::optional<std::chrono::steady_clock::time_point> until;
+  };
+  std::map<std::string, UnsettledSpan>
+      unsettled_for_;  // key: upper case, "" for every file
   std::set<std::string> never_settled_;
   std::map<std::string, std::optional<FileIdentity>> kept_stamps_;
   int unsettled_answers_ = 0;
