@@ -41,4 +41,13 @@ void PrepareConsole();
 // The text of a C library error number.
 std::string ErrorText(int error_number);
 
+// The error number of a failed write to a standard stream as every system
+// names it, from the one the C library set (`error_number`): a pipe whose
+// reader has gone is EPIPE.
+int StreamWriteErrno(int error_number);
+
+// Whether a name on this system may hold a backslash (on Windows it is the
+// separator).
+bool HostNamesHoldBackslash();
+
 }  // namespace dupereap::cli

@@ -98,4 +98,8 @@ void PrepareConsole() { std::signal(SIGPIPE, SIG_IGN); }
 
 std::string ErrorText(int error_number) { return std::strerror(error_number); }
 
+int StreamWriteErrno(int error_number) { return error_number; }
+
+bool HostNamesHoldBackslash() { return true; }
+
 }  // namespace dupereap::cli

@@ -99,4 +99,16 @@ void PrepareConsole() {
 
 std::string ErrorText(int error_number) { return std::strerror(error_number); }
 
+int StreamWriteErrno(int error_number) {
+  // The C library has no errno for a pipe whose reader has gone
+  // (ERROR_NO_DATA) and says EINVAL: it is the broken pipe of every system.
+  if (error_number == EINVAL &&
+      (_doserrno == ERROR_NO_DATA || _doserrno == ERROR_BROKEN_PIPE)) {
+    return EPIPE;
+  }
+  return error_number;
+}
+
+bool HostNamesHoldBackslash() { return false; }
+
 }  // namespace dupereap::cli

@@ -16,8 +16,8 @@
 #include <mutex>
 #include <string>
 
-#include "app/cli/console_ports.h"
 #include "app/cli/json_line.h"
+#include "app/cli/stream_log.h"
 #include "dos/file_services.h"
 #include "engine/run_events.h"
 #include "engine/run_totals.h"

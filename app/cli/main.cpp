@@ -11,9 +11,16 @@
 #include <vector>
 
 #include "app/cli/cli_arguments.h"
-#include "app/cli/console_ports.h"
+#include "app/cli/console_button.h"
+#include "app/cli/console_yielder.h"
+#include "app/cli/fixed_options.h"
+#include "app/cli/host_stop_requests.h"
 #include "app/cli/host_system.h"
 #include "app/cli/json_events.h"
+#include "app/cli/progress_line_gauge.h"
+#include "app/cli/run_summary.h"
+#include "app/cli/scan_tallies.h"
+#include "app/cli/stream_log.h"
 #include "engine/file_inventory.h"
 #include "engine/sweep_run.h"
 #include "text/cp932.h"
@@ -128,23 +135,14 @@ int Run(const CliArguments& args) {
   ProgressLineGauge gauge(stderr, IsTerminal(stderr));
   gauge_shown = &gauge;
   if (IsTerminal(stdout)) log.SetBeforeWrite([&gauge] { gauge.Clear(); });
-  CliButton button;
+  ConsoleButton button;
   FixedOptions options(args);
-  SweepRun* run_ptr = nullptr;
-  InterruptYielder yielder(
-      [&] {
-        if (button.Handler() == ClickHandler::kStop) {
-          run_ptr->RequestStop();
-        } else {
-          run_ptr->Run();  // ignored while the run is in progress
-        }
-      },
-      &log);
+  ConsoleYielder yielder(&log);
   FileInventory reference;
   FileInventory sweep;
   SweepRun run(SweepPorts{log, gauge, button, options, reference_view,
                           sweep_view, yielder, *files, reference, sweep});
-  run_ptr = &run;
+  yielder.Stops(run);
   run.SetJobs(args.jobs > 0 ? args.jobs : DefaultJobs());
   const ErasureMode mode = args.dry_run ? ErasureMode::kPreview
                            : args.trash ? ErasureMode::kTrash

@@ -1,0 +1,60 @@
+// What the tool tells on standard error of a run's outcome, in English
+// whatever the locale: a line as each leftover of an interrupted erasure is
+// put back, and the summary that ends the run. A caller reads the log for
+// what was done to each file; these lines are for the person at the
+// terminal, counts and causes at a glance.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/cli/scan_tallies.h"
+#include "dos/file_services.h"
+#include "engine/run_totals.h"
+
+namespace dupereap::cli {
+
+// The line told on standard error as a file is put back (or would be):
+//
+//   dupereap-cli: put back /home/user/b.txt (left by an interrupted erasure)
+//   dupereap-cli: would put back /home/user/b.txt (left by an interrupted
+//   erasure)
+std::string PutBackLineText(const PutBackEntry& entry);
+
+// The summary of a run for standard error, three or four lines in English:
+//
+//   dupereap-cli: listed 1,200 reference files and 800 sweep files
+//   dupereap-cli: erased 312 duplicates, 1.4 GB freed (1,412,345,678
+//   bytes); 2 erasures failed; 5 folders removed
+//   dupereap-cli: 3 erasures failed: 1 needs --force; 1 refused by the
+//   system; 1 changed during the run
+//   dupereap-cli: 7 entries left out of the DOS view: 3 without a Shift-JIS
+//   form; 1 with a name DOS forbids; 2 in case collisions; 1 link, FIFO,
+//   socket or device
+//
+// (each line unbroken; a cause none was left out for, or no erasure failed
+// for, is not named; the line of failures only when some failed). A
+// fourth line comes only when the scans met files left by interrupted
+// erasures (not counted in the third):
+//
+//   dupereap-cli: 3 files left by interrupted erasures: 2 put back; 1 not
+//   put back
+//
+// ("would be put back" in a dry run). With `each_left_out`, one line
+// follows per entry left out, by its host path, and one per file not put
+// back, by its temporary path:
+//
+//   dupereap-cli: left out (no Shift-JIS form): /home/user/café
+//   dupereap-cli: not put back (left by an interrupted erasure):
+//   /home/user/.dupereap-erasing-0123456789abcdef-b.txt
+//
+// Every line ends with a newline.
+// How the run disposed of its duplicates, for the summary's words.
+enum class SummaryMode { kErased, kTrashed, kPreviewed };
+std::string RunSummaryText(int64_t reference_files, int64_t sweep_files,
+                           const RunTotals& totals,
+                           const LeftOutTally& left_out, bool each_left_out,
+                           SummaryMode mode = SummaryMode::kErased,
+                           const PutBackTally& put_back = PutBackTally());
+
+}  // namespace dupereap::cli
