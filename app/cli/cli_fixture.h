@@ -2,18 +2,40 @@
 // (below /tmp, or on Windows below the user's temporary folder), with
 // helpers to fill it, and the runner of the built tool
 // (app/cli/cli_runner.h).
+//
+// It also brings what the tests of the tool's runs all reach for: the
+// system's calls that make a disk, a terminal or a signal for the tool to
+// meet, and the standard library's containers and streams.
 #pragma once
 
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 

@@ -3,40 +3,10 @@
 // On Windows, the entries left out are those Windows can hold (names
 // without a Shift-JIS form), and the progress line, drawn on a POSIX
 // pseudo-terminal, is left out.
-#ifndef _WIN32
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <sys/xattr.h>
-#include <termios.h>
-#include <unistd.h>
-#endif
-
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
-#include <map>
-#include <set>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include <gtest/gtest.h>
-
-
 #include "app/cli/cli_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace dupereap::cli::testing;
 
 TEST_F(CliTest, SummaryCountsWhatTheRunDidOnDisk) {

@@ -3,43 +3,12 @@
 // misuse, a lost standard output, Ctrl-C, few file descriptors. On Windows
 // the cases of POSIX alone (signals, file descriptors, /dev/full, names
 // Windows forbids) are left out.
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <sys/xattr.h>
-#include <termios.h>
-#include <unistd.h>
-#endif
-
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
-#include <map>
-#include <set>
 #include <regex>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include <gtest/gtest.h>
-
 
 #include "app/cli/cli_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace dupereap::cli::testing;
 
 TEST_F(CliTest, CompletedRunErasesDuplicatesAndPrintsTheLog) {

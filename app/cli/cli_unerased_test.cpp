@@ -1,28 +1,14 @@
 // A run that went to its end but left duplicates it proved identical exits
 // with 3, and its summary says why each was left: one hidden and one
 // read-only without --force, one the system refused.
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
+#ifndef _WIN32
+#include <linux/fs.h>  // the immutable flag
 #endif
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <vector>
-
-#include <gtest/gtest.h>
 
 #include "app/cli/cli_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace dupereap::cli::testing;
 
 struct LeftCase {
