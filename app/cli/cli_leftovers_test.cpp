@@ -160,4 +160,46 @@ TEST_F(CliTest, DryRunPutsNothingBack) {
       << o.err;
 }
 
+// An output lost while the scans list ends the run at the next folder: the
+// run changes nothing more on disk, not even to put a leftover back, though
+// no erasure (and so no look at the log) comes before the scans' end.
+TEST_F(CliTest, OutputLostWhileListingPutsNothingMoreBack) {
+  const fs::path ref = Dir("ref"), sweep = Dir("sweep");
+  // Entries left out (é has no Shift-JIS form), enough that their objects
+  // fill the pipe many times over while ref/A is listed, before ref/A/Z.
+  for (int i = 0; i < 600; ++i) {
+    Write("ref/A/caf\xC3\xA9-" + std::to_string(i), "left out");
+  }
+  const fs::path leftover = Write(std::string("ref/A/Z/") + kLeftoverOfB, "b");
+  StdoutSetup setup;
+  // Two pages: the tool writes a page at a time, and a write of a page
+  // waits until the whole page fits.
+  setup.pipe_capacity = 8192;
+  // The reader goes away once the objects have half filled the pipe.
+  const auto leave_when_half_full = [](pid_t, int& out) {
+    const int capacity = fcntl(out, F_GETPIPE_SZ);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int available = 0;
+    while (ioctl(out, FIONREAD, &available) == 0 &&
+           available < capacity / 2 &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    EXPECT_GE(available, capacity / 2) << "the objects never reached the pipe";
+    close(out);
+    out = -1;
+  };
+  Outcome o = RunCli({"--json", ref.string(), sweep.string()},
+                     leave_when_half_full, setup);
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_TRUE(Has(o.err, "dupereap-cli: standard output cannot be written "
+                         "(Broken pipe): the run was stopped before its next "
+                         "erasure\n"))
+      << o.err;
+  EXPECT_TRUE(fs::exists(leftover));
+  EXPECT_FALSE(fs::exists(leftover.parent_path() / "b.txt"));
+  EXPECT_FALSE(Has(o.err, "put back")) << o.err;
+}
+
 }  // namespace
