@@ -1,7 +1,8 @@
 // What the tool needs of the system it runs on, beyond the DOS file
-// services' contract: its arguments, the folders it is given, its console,
-// its file services and its trash. One implementation per system
-// (host_system_posix.cpp, host_system_win32.cpp).
+// services' contract: its arguments, the folders it is given, its console
+// and the errors of its streams, its file services and its trash, and what
+// its names may hold. One implementation per system (host_system_posix.cpp,
+// host_system_win32.cpp); its stop requests are host_stop_requests.h.
 #pragma once
 
 #include <cstdio>
