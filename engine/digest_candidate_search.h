@@ -86,7 +86,7 @@ class DigestCandidateSearch : public CandidateSearch {
   const Rows& RowsOf(int32_t group) const { return Groups().GroupRows(group); }
   void DigestGroup(Group& group);
   // Reads the first blocks of the rows of `row`'s folder still unread whose
-  // groups sweep files will walk, `row` among them.
+  // groups earn digests, `row` among them.
   void DigestFolderOf(int64_t row);
   // The whole-file digest of a reference row, taken at its first need.
   const ContentDigest* WholeOf(int64_t row);
