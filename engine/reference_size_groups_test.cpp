@@ -16,8 +16,7 @@ FileInventory Inventory(const std::vector<std::string>& sizes) {
   FileInventory inv;
   for (const std::string& size : sizes) {
     const int64_t row = inv.FileCount();
-    inv.SetCell(FileInventory::kPathColumn, row,
-                "c:\\F" + std::to_string(row));
+    inv.SetCell(FileInventory::kPathColumn, row, "c:\\F" + std::to_string(row));
     inv.SetCell(FileInventory::kSizeColumn, row, size);
     inv.AppendRow();
   }

@@ -17,6 +17,6 @@ namespace dupereap {
 // removed folder, without trailing backslash, deepest first, to `removed`.
 // Errors raised by moving a view pass to the caller.
 void RmEmptyDir(FileServices& files, FolderView& view1, FolderView& view2,
-               const std::string& start, std::vector<std::string>& removed);
+                const std::string& start, std::vector<std::string>& removed);
 
 }  // namespace dupereap

@@ -159,8 +159,8 @@ void SweepVerdicts::ReadFirstBlocks(int32_t id) {
   std::call_once(group.indexing, [&group, &group_rows, rows] {
     for (size_t at = 0; at < rows; ++at) {
       if (group.first_blocks[at]) {
-        group.by_first.push_back(DigestRow{*group.first_blocks[at],
-                                           group_rows[at]});
+        group.by_first.push_back(
+            DigestRow{*group.first_blocks[at], group_rows[at]});
       } else {
         group.unreadable.push_back(group_rows[at]);  // ascending
       }
