@@ -10,12 +10,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/file_inventory.h"
+#include "engine/reference_size_groups.h"
 
 namespace dupereap {
 
@@ -54,22 +53,6 @@ class CandidateSearch {
                            const std::string& new_text) = 0;
 };
 
-// The walk as first designed: find first by size, then every row from there
-// to the end, each visited. Kept to check the indexed search against.
-class LinearCandidateSearch : public CandidateSearch {
- public:
-  void Learn(const FileInventory& reference) override;
-  bool Start(const std::string& size_text) override;
-  int64_t Next() override;
-  int64_t FindPath(const std::string& path) const override;
-  void SizeChanged(int64_t, const std::string&, const std::string&) override {}
-
- private:
-  const FileInventory* reference_ = nullptr;
-  int64_t next_ = 0;
-  int64_t last_ = -1;
-};
-
 // Indexes the size column and the upper-cased path column, so that a walk
 // visits only the rows of its size text, in row order, and nothing costs a
 // pass over the whole inventory.
@@ -82,25 +65,18 @@ class IndexedCandidateSearch : public CandidateSearch {
   void SizeChanged(int64_t row, const std::string& old_text,
                    const std::string& new_text) override;
 
-  // Rows held in 32 bits (a table of more rows would not fit in memory
-  // anyway): the index is a few words a reference file, kept all run long.
-  using Row = uint32_t;
-  using Rows = std::vector<Row>;  // ascending
+  using Row = ReferenceSizeGroups::Row;
+  using Rows = ReferenceSizeGroups::Rows;  // ascending
 
-  // The size groups, numbered from 0 in the order their size texts were
-  // first met (in row order by Learn, then by SizeChanged), so that a
-  // search built on this one can keep its own facts by group without a
-  // second map of size texts. -1 when no row ever had `size_text`.
-  int32_t GroupId(const std::string& size_text) const;
-  int32_t GroupCount() const { return static_cast<int32_t>(groups_.size()); }
-  // The rows that have the group's size text now.
-  const Rows& GroupRows(int32_t id) const { return groups_[id]; }
+  // The size groups and their digest membership, for a search built on
+  // this one.
+  void ExpectSweep(const FileInventory& sweep) override {
+    groups_.ExpectSweep(sweep);
+  }
+  const ReferenceSizeGroups& Groups() const { return groups_; }
 
  private:
-  int32_t GroupIdOrNew(std::string key);
-
-  std::unordered_map<std::string, int32_t> group_ids_;  // key: upper case
-  std::vector<Rows> groups_;
+  ReferenceSizeGroups groups_;
   // Hash of a path with every byte a..z read as A..Z, so that paths equal
   // ignoring letter case hash alike without an upper-cased copy.
   static uint32_t PathHash(const std::string& path);
@@ -109,7 +85,7 @@ class IndexedCandidateSearch : public CandidateSearch {
   // (hash of the path, row), sorted: the paths themselves are read from the
   // inventory, not copied.
   std::vector<std::pair<uint32_t, Row>> rows_by_path_hash_;
-  const Rows* walk_ = nullptr;
+  int32_t walk_group_ = -1;  // -1: no walk under way
   int64_t last_visited_ = -1;
   int64_t last_ = -1;
 };

@@ -16,12 +16,14 @@
 #include "engine/digest_candidate_search.h"
 #include "engine/sweep_run.h"
 #include "dos/testing/under_wine.h"
+#include "engine/testing/linear_candidate_search.h"
 #include "engine/testing/sweep_harness.h"
 #include "dos/dos_error.h"
 
 namespace dupereap {
 namespace {
 
+using testing::LinearCandidateSearch;
 using testing::SweepHarness;
 
 // The rows the walk for `size` gives, that still have that size text.

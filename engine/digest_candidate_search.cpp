@@ -10,10 +10,6 @@ namespace dupereap {
 
 namespace {
 
-// A group of one row: its single candidate costs one comparison, which a
-// digest of both files would not spare.
-constexpr size_t kMinRowsForDigests = 2;
-
 constexpr int kPath = FileInventory::kPathColumn;
 
 void InsertSorted(std::vector<uint32_t>& rows, int64_t row) {
@@ -40,21 +36,16 @@ void DigestCandidateSearch::Learn(const FileInventory& reference) {
   walk_rows_.clear();
   plain_walk_ = false;
   walk_group_ = -1;
+  groups_.resize(static_cast<size_t>(Groups().GroupCount()));
   const int64_t rows = reference.RowCount();
-  group_of_row_.assign(static_cast<size_t>(rows), -1);
   whole_.clear();
   folder_of_row_.assign(static_cast<size_t>(rows), -1);
   rows_of_folder_.clear();
   first_block_state_.assign(static_cast<size_t>(rows), FirstBlock::kUnread);
   first_block_.assign(static_cast<size_t>(rows), ContentDigest{});
-  group_expected_.clear();
-  sweep_expected_ = false;
   std::unordered_map<std::string, int32_t> folder_ids;
   // Every row, the empty last one included, as a find first would see them.
   for (int64_t row = 0; row < rows; ++row) {
-    const int32_t id =
-        GroupOf(reference.Cell(FileInventory::kSizeColumn, row));
-    group_of_row_[row] = id;
     auto [folder, added] = folder_ids.emplace(
         FolderPart(reference.Cell(kPath, row)),
         static_cast<int32_t>(rows_of_folder_.size()));
@@ -65,33 +56,14 @@ void DigestCandidateSearch::Learn(const FileInventory& reference) {
 }
 
 void DigestCandidateSearch::ExpectSweep(const FileInventory& sweep) {
-  group_expected_.assign(groups_.size(), false);
-  // Every row but the empty last one: a file each.
-  for (int64_t row = 0; row + 1 < sweep.RowCount(); ++row) {
-    const int32_t id = GroupOf(sweep.Cell(FileInventory::kSizeColumn, row));
-    if (id >= 0) group_expected_[id] = true;
-  }
-  sweep_expected_ = true;
-}
-
-bool DigestCandidateSearch::WantsDigests(int32_t id) const {
-  if (id < 0) return false;
-  const Group& group = groups_[id];
-  if (RowsOf(id).size() < kMinRowsForDigests || group.empty_files) {
-    return false;
-  }
-  // Before the sweep is known every group may be walked.
-  return !sweep_expected_ ||
-         (static_cast<size_t>(id) < group_expected_.size() &&
-          group_expected_[id]);
+  plain_.ExpectSweep(sweep);
 }
 
 int32_t DigestCandidateSearch::GroupOf(const std::string& size_text) {
-  const int32_t id = plain_.GroupId(size_text);
+  const int32_t id = Groups().GroupId(size_text);
   // A group the plain index made since: its facts start here.
   if (id >= 0 && static_cast<size_t>(id) >= groups_.size()) {
     groups_.resize(static_cast<size_t>(id) + 1);
-    groups_[id].empty_files = size_text == "0";
   }
   return id;
 }
@@ -135,7 +107,7 @@ void DigestCandidateSearch::DigestGroup(Group& group) {
 void DigestCandidateSearch::DigestFolderOf(int64_t row) {
   for (int64_t r : rows_of_folder_[folder_of_row_[row]]) {
     if (first_block_state_[r] != FirstBlock::kUnread) continue;
-    if (r != row && !WantsDigests(group_of_row_[r])) continue;
+    if (r != row && !Groups().EarnsDigests(Groups().GroupOfRow(r))) continue;
     if (stop_requested_ && stop_requested_()) return;
     const std::optional<FileDigest> d =
         Digest(reference_->Cell(kPath, r), DigestSpan::kFirstBlock);
@@ -172,13 +144,14 @@ bool DigestCandidateSearch::StartFor(const std::string& size_text,
   // of the sweep file's own path is never compared, so it does not count.
   if (size_text == "0") return Start(size_text);
   if (!group.digested) {
-    size_t others = group_rows.size();
     const int64_t own = plain_.FindPath(sweep_path);
-    if (own >= 0 &&
-        std::binary_search(group_rows.begin(), group_rows.end(), own)) {
-      --others;
+    const bool own_among =
+        own >= 0 &&
+        std::binary_search(group_rows.begin(), group_rows.end(), own);
+    if (!ReferenceSizeGroups::DigestsSpareComparisons(group_rows.size(),
+                                                      own_among)) {
+      return Start(size_text);
     }
-    if (others < kMinRowsForDigests) return Start(size_text);
   }
   const std::optional<FileDigest> sweep_first =
       Digest(sweep_path, DigestSpan::kFirstBlock);
@@ -207,7 +180,7 @@ bool DigestCandidateSearch::StartFor(const std::string& size_text,
           Digest(sweep_path, DigestSpan::kWholeFile);
       if (sweep_whole) {
         std::erase_if(walk_rows_, [&](Row row) {
-          if (group_of_row_[row] != walk_group_) return true;
+          if (Groups().GroupOfRow(row) != walk_group_) return true;
           const ContentDigest* whole = WholeOf(row);
           return whole != nullptr && !(*whole == sweep_whole->digest);
         });
@@ -230,7 +203,7 @@ int64_t DigestCandidateSearch::Next() {
   // not given.
   while (walk_next_ < walk_rows_.size()) {
     const Row row = walk_rows_[walk_next_++];
-    if (group_of_row_[row] == walk_group_) return row;
+    if (Groups().GroupOfRow(row) == walk_group_) return row;
   }
   return -1;
 }
@@ -244,7 +217,6 @@ void DigestCandidateSearch::SizeChanged(int64_t row,
   const int32_t new_id = GroupOf(new_text);
   Group& group = groups_[new_id];
   if (group.digested) InsertSorted(group.always, row);
-  group_of_row_[row] = new_id;
 }
 
 }  // namespace dupereap

@@ -3,16 +3,17 @@
 // its bytes.
 //
 // Digests are taken per run, lazily: a size group's first blocks when the
-// first sweep file of that size walks it (and the group has rows enough for
-// a digest to spare a comparison), whole files only for rows whose first
-// blocks agree with a sweep file's. A group's first blocks are read folder
-// by folder: reading a row's first block reads those of every row of its
-// folder that a sweep file of its size will walk too, so that each folder
-// is visited once however the groups spread over the folders. A row whose file could not be digested
-// stays a candidate of every walk of its group, so the comparison meets it
-// and reports its error where the plain walk would. The digests only leave
-// out rows that FilesIdentical would answer false for; every row given is
-// still compared byte for byte.
+// first sweep file of that size walks it (and the group, as it is then, has
+// rows enough for a digest to spare a comparison: ReferenceSizeGroups),
+// whole files only for rows whose first blocks agree with a sweep file's.
+// A group's first blocks are read folder by folder: reading a row's first
+// block reads those of every row of its folder that a sweep file of its size
+// will walk too, so that each folder is visited once however the groups
+// spread over the folders. A row whose file could not be digested stays a
+// candidate of every walk of its group, so the comparison meets it and
+// reports its error where the plain walk would. The digests only leave out
+// rows that FilesIdentical would answer false for; every row given is still
+// compared byte for byte.
 //
 // Yields: one before each block a digest reads (as in a comparison), and the
 // run's one per row given. Rows left out are not visited and cost no yield.
@@ -62,13 +63,12 @@ class DigestCandidateSearch : public CandidateSearch {
  private:
   // Rows held in 32 bits, as the plain index holds them: most groups have
   // a few rows, so every word a row costs counts at scale.
-  using Row = IndexedCandidateSearch::Row;
-  using Rows = IndexedCandidateSearch::Rows;  // ascending
+  using Row = ReferenceSizeGroups::Row;
+  using Rows = ReferenceSizeGroups::Rows;  // ascending
 
   // By the plain index's group id; its rows are the plain index's.
   struct Group {
     bool digested = false;
-    bool empty_files = false;  // size text "0": nothing to tell apart
     // The rows whose first block was read, sorted by that digest (kept by
     // row in first_block_) and then by row, so that the rows of one digest
     // lie together in row order: no map node or list of its own per digest.
@@ -82,12 +82,12 @@ class DigestCandidateSearch : public CandidateSearch {
   bool FirstBlockBefore(Row a, Row b) const;
   // The group of `size_text` (-1 when none), once the plain index knows it.
   int32_t GroupOf(const std::string& size_text);
-  const Rows& RowsOf(int32_t group) const { return plain_.GroupRows(group); }
+  const ReferenceSizeGroups& Groups() const { return plain_.Groups(); }
+  const Rows& RowsOf(int32_t group) const { return Groups().GroupRows(group); }
   void DigestGroup(Group& group);
   // Reads the first blocks of the rows of `row`'s folder still unread whose
-  // groups sweep files will walk, `row` among them.
+  // groups earn digests, `row` among them.
   void DigestFolderOf(int64_t row);
-  bool WantsDigests(int32_t group) const;
   // The whole-file digest of a reference row, taken at its first need.
   const ContentDigest* WholeOf(int64_t row);
   std::optional<FileDigest> Digest(const std::string& path, DigestSpan span);
@@ -98,15 +98,12 @@ class DigestCandidateSearch : public CandidateSearch {
   const FileInventory* reference_ = nullptr;
 
   std::vector<Group> groups_;
-  std::vector<int32_t> group_of_row_;
   // By row: its folder, and its first block's digest once read.
   enum class FirstBlock : uint8_t { kUnread, kRead, kUnreadable };
   std::vector<int32_t> folder_of_row_;
   std::vector<Rows> rows_of_folder_;
   std::vector<FirstBlock> first_block_state_;
   std::vector<ContentDigest> first_block_;
-  std::vector<bool> group_expected_;  // a sweep file has its size text
-  bool sweep_expected_ = false;
   // Few rows need a whole-file digest: kept apart, by row (nothing for a
   // row whose file could not be digested).
   std::unordered_map<int64_t, std::optional<ContentDigest>> whole_;

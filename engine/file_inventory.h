@@ -33,6 +33,8 @@ class FileInventory {
   void Reset();
   // Rows, the empty last row included; never below 1.
   int64_t RowCount() const;
+  // Files listed: every row but the empty last one.
+  int64_t FileCount() const { return RowCount() - 1; }
   // The cell's text; empty for a cell not written since the last reset.
   const std::string& Cell(int column, int64_t row) const;
   void SetCell(int column, int64_t row, const std::string& text);

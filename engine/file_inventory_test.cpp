@@ -20,9 +20,12 @@ void Add(FileInventory& inv, const std::string& path, const std::string& size) {
 TEST(FileInventoryTest, ResetLeavesNothingOfAnEarlierScan) {
   FileInventory inv;
   EXPECT_EQ(inv.RowCount(), 1);
+  EXPECT_EQ(inv.FileCount(), 0);
   for (int i = 0; i < 5; ++i) Add(inv, "c:\\F" + std::to_string(i), "7");
+  EXPECT_EQ(inv.FileCount(), 5);
   inv.Reset();
   EXPECT_EQ(inv.RowCount(), 1);
+  EXPECT_EQ(inv.FileCount(), 0);
   // Rows that appends bring back are empty, unlike a grid whose row count
   // was only lowered.
   for (int i = 0; i < 5; ++i) inv.AppendRow();

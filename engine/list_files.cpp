@@ -92,7 +92,7 @@ void ListFiles(FileServices& files, Yielder& yielder, const std::string& folder,
       if (include_subfolders) stack.Push(yielder, path);  // `top` is stale now
       continue;
     }
-    const int64_t row = inventory.RowCount() - 1;
+    const int64_t row = inventory.FileCount();  // the empty last row
     inventory.SetCell(FileInventory::kPathColumn, row, path);
     inventory.SetCell(FileInventory::kSizeColumn, row, DecimalText(rec.size));
     inventory.AppendRow();

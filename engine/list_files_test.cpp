@@ -25,7 +25,7 @@ using Rows = std::vector<std::pair<std::string, std::string>>;
 
 Rows FileRows(const FileInventory& inv) {
   Rows rows;
-  for (int64_t r = 0; r + 1 < inv.RowCount(); ++r) {
+  for (int64_t r = 0; r < inv.FileCount(); ++r) {
     rows.emplace_back(inv.Cell(0, r), inv.Cell(1, r));
   }
   return rows;

@@ -4,14 +4,13 @@
 
 namespace dupereap {
 
-int RmEmptyDir(FileServices& files, FolderView& view1, FolderView& view2,
-               const std::string& start, std::vector<std::string>& removed) {
+void RmEmptyDir(FileServices& files, FolderView& view1, FolderView& view2,
+                const std::string& start, std::vector<std::string>& removed) {
   FolderView* const views[] = {&view1, &view2};
   std::string w = start;
-  int count = 0;
   for (;;) {
-    if (!files.DirectoryExists(w)) return count;
-    if (w.size() <= 3) return count;  // a drive root such as c:\ .
+    if (!files.DirectoryExists(w)) return;
+    if (w.size() <= 3) return;  // a drive root such as c:\ .
     // Only a backslash of its own is the separator after the folder's name;
     // a final 0x5C that belongs to a double-byte character stays.
     if (EndsWithOwnBackslash(w)) w.pop_back();
@@ -37,10 +36,9 @@ int RmEmptyDir(FileServices& files, FolderView& view1, FolderView& view2,
       for (int v = 0; v < 2; ++v) {
         if (views[v]->CurrentFolder() != saved[v]) views[v]->MoveTo(saved[v]);
       }
-      return count;
+      return;
     }
     removed.push_back(w);
-    ++count;
     w = FolderPart(w);
   }
 }

@@ -14,9 +14,9 @@ namespace dupereap {
 // each removal a view showing that very folder (byte for byte) moves to its
 // parent and the current drive's root becomes the current directory; when
 // the removal fails the views moved in that pass go back. Appends every
-// removed folder, without trailing backslash, deepest first, to `removed`
-// and returns how many. Errors raised by moving a view pass to the caller.
-int RmEmptyDir(FileServices& files, FolderView& view1, FolderView& view2,
-               const std::string& start, std::vector<std::string>& removed);
+// removed folder, without trailing backslash, deepest first, to `removed`.
+// Errors raised by moving a view pass to the caller.
+void RmEmptyDir(FileServices& files, FolderView& view1, FolderView& view2,
+                const std::string& start, std::vector<std::string>& removed);
 
 }  // namespace dupereap

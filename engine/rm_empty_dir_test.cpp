@@ -31,9 +31,11 @@ class RmEmptyDirTest : public ::testing::Test {
     view2_.SetOnChange([this] { moves2_.push_back(view2_.CurrentFolder()); });
   }
 
+  // How many folders the climb from `start` removed.
   int Prune(const std::string& start) {
     removed_.clear();
-    return RmEmptyDir(files_, view1_, view2_, start, removed_);
+    RmEmptyDir(files_, view1_, view2_, start, removed_);
+    return static_cast<int>(removed_.size());
   }
   bool Exists(std::string_view relative) const {
     return std::filesystem::exists(drives_.HostPath('c', relative));

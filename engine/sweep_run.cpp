@@ -3,6 +3,7 @@
 #include <charconv>
 #include <vector>
 
+#include "engine/candidate_walk.h"
 #include "engine/digest_candidate_search.h"
 #include "engine/erase_file.h"
 #include "engine/list_files.h"
@@ -32,16 +33,18 @@ int64_t SizeOfText(const std::string& text) {
              : 0;
 }
 
-// The stack depth of Run calls, kept right on every way out.
+// Whether a Run is on the stack, kept right on every way out.
 class InProgressScope {
  public:
-  explicit InProgressScope(int& depth) : depth_(depth) { ++depth_; }
+  explicit InProgressScope(bool& in_progress) : in_progress_(in_progress) {
+    in_progress_ = true;
+  }
   InProgressScope(const InProgressScope&) = delete;
   InProgressScope& operator=(const InProgressScope&) = delete;
-  ~InProgressScope() { --depth_; }
+  ~InProgressScope() { in_progress_ = false; }
 
  private:
-  int& depth_;
+  bool& in_progress_;
 };
 
 }  // namespace
@@ -72,7 +75,7 @@ void SweepRun::Run() {
   // A stopped run may still be inside a scan or a comparison, relying on the
   // inventories and its row positions: a start request then is ignored.
   if (InProgress()) return;
-  InProgressScope in_progress(depth_);
+  InProgressScope in_progress_scope(in_progress_);
   SweepPorts& p = ports_;
   // Erased files' last closes finished on every way out, before the end is
   // told and the bytes freed are counted as free.
@@ -93,23 +96,23 @@ void SweepRun::Run() {
   p.log.PlainAppend(ReferenceScanLine());
   ListFiles(p.files, p.yielder, p.reference_view.CurrentFolder(), p.reference,
             p.options.IsChecked(RunOption::kReferenceSubfolders));
-  p.log.PlainAppend(ReferenceCountLine(p.reference.RowCount() - 1));
-  if (events_ != nullptr) events_->ReferenceScanned(p.reference.RowCount() - 1);
+  p.log.PlainAppend(ReferenceCountLine(p.reference.FileCount()));
+  if (events_ != nullptr) events_->ReferenceScanned(p.reference.FileCount());
 
   p.sweep.Reset();
   p.log.PlainAppend(SweepScanLine());
   ListFiles(p.files, p.yielder, p.sweep_view.CurrentFolder(), p.sweep,
             p.options.IsChecked(RunOption::kSweepSubfolders));
   totals_.scans_done = true;
-  p.log.PlainAppend(SweepCountLine(p.sweep.RowCount() - 1));
-  if (events_ != nullptr) events_->SweepScanned(p.sweep.RowCount() - 1);
+  p.log.PlainAppend(SweepCountLine(p.sweep.FileCount()));
+  if (events_ != nullptr) events_->SweepScanned(p.sweep.FileCount());
 
-  p.gauge.SetMaxValue(p.sweep.RowCount() - 1);
+  p.gauge.SetMaxValue(p.sweep.FileCount());
   search_->Learn(p.reference);
   search_->ExpectSweep(p.sweep);
   touched_.clear();
   std::unique_ptr<SweepVerdicts> verdicts;
-  if (jobs_ > 1 && !own_search_ && p.sweep.RowCount() > 1) {
+  if (jobs_ > 1 && !own_search_ && p.sweep.FileCount() > 0) {
     verdicts = std::make_unique<SweepVerdicts>(p.files, p.reference, p.sweep,
                                                jobs_);
   }
@@ -118,7 +121,7 @@ void SweepRun::Run() {
     SweepVerdicts*& current;
     ~WorkersScope() { current = nullptr; }
   } workers_scope{verdicts_ = verdicts.get()};
-  for (int64_t j = 0; j <= p.sweep.RowCount() - 2; ++j) {
+  for (int64_t j = 0; j < p.sweep.FileCount(); ++j) {
     p.gauge.SetProgress(j);
     if (stop_flag_ == 1) break;
     SweepRow(j);
@@ -162,38 +165,9 @@ void SweepRun::SweepRow(int64_t j) {
       return;
     }
   }
-  if (verdict == nullptr &&
-      !search_->StartFor(p.sweep.Cell(kSize, j), p.sweep.Cell(kPath, j))) {
-    return;
-  }
-  const std::string size_text = p.sweep.Cell(kSize, j);
-  size_t k = 0;  // the verdict's candidate after the one under way
-  int64_t resume_after = -1;  // the search's rows up to it were walked
-  const auto next = [&]() -> int64_t {
-    if (verdict == nullptr) {
-      for (int64_t i = search_->Next(); i >= 0; i = search_->Next()) {
-        if (i > resume_after) return i;
-      }
-      return -1;
-    }
-    while (k < verdict->candidates.size()) {
-      const int64_t i = verdict->candidates[k++];
-      // A row this run marked since has left the walk, as it leaves the
-      // search's.
-      if (EqualIgnoringCase(p.reference.Cell(kSize, i), size_text)) return i;
-    }
-    if (!verdict->more) return -1;
-    // Past what the worker worked out: the rest of the walk is the
-    // search's, from the row after the verdict's last.
-    resume_after = verdict->candidates.back();
-    verdict = nullptr;
-    if (!search_->StartFor(size_text, p.sweep.Cell(kPath, j))) return -1;
-    for (int64_t i = search_->Next(); i >= 0; i = search_->Next()) {
-      if (i > resume_after) return i;
-    }
-    return -1;
-  };
-  for (int64_t i = next(); i >= 0; i = next()) {
+  CandidateWalk walk(*search_, p.reference, p.sweep, j, verdict);
+  if (!walk.Start()) return;
+  for (int64_t i = walk.Next(); i >= 0; i = walk.Next()) {
     p.yielder.Yield();
     if (stop_flag_ == 1) return;  // the next row's test leaves the sweep
     // Copies: the cells are read afresh at each use, and the log lines below
@@ -205,8 +179,8 @@ void SweepRun::SweepRow(int64_t j) {
     if (EqualIgnoringCase(ref_path, sweep_path)) continue;
     if (p.reference.Cell(kSize, i) != p.sweep.Cell(kSize, j)) continue;
     std::optional<ComparedPair> proved;
-    const PairOutcome* known =
-        verdict != nullptr ? Standing(verdict->outcomes[k - 1]) : nullptr;
+    const PairOutcome* const found = walk.WorkersOutcome();
+    const PairOutcome* known = found != nullptr ? Standing(*found) : nullptr;
     if (known != nullptr) {
       // Compared by a worker, two files, neither touched since.
       if (known->kind != PairOutcome::Kind::kIdentical) continue;
@@ -301,10 +275,9 @@ void SweepRun::RemoveDuplicate(const std::string& sweep_path,
   MarkUsed(sweep_path);
   if (!p.options.IsChecked(RunOption::kRemoveEmptyFolders)) return;
   std::vector<std::string> removed;
-  int count = 0;
   try {
-    count = RmEmptyDir(p.files, p.reference_view, p.sweep_view,
-                       FolderPart(sweep_path), removed);
+    RmEmptyDir(p.files, p.reference_view, p.sweep_view, FolderPart(sweep_path),
+               removed);
   } catch (...) {
     // A view that could not move ends the climb with an error; the folders
     // removed before it are gone all the same.
@@ -312,15 +285,13 @@ void SweepRun::RemoveDuplicate(const std::string& sweep_path,
     throw;
   }
   totals_.folders_removed += static_cast<int64_t>(removed.size());
-  if (count > 0) {
-    // A trash run removes the folders as any run does: only a preview's
-    // lines differ.
-    for (const std::string& folder : removed) {
-      p.log.GuardedAppend(mode_ == ErasureMode::kPreview
-                              ? PreviewFolderRemovedLine(folder)
-                              : FolderRemovedLine(folder));
-      if (events_ != nullptr) events_->FolderRemoved(folder);
-    }
+  // A trash run removes the folders as any run does: only a preview's
+  // lines differ.
+  for (const std::string& folder : removed) {
+    p.log.GuardedAppend(mode_ == ErasureMode::kPreview
+                            ? PreviewFolderRemovedLine(folder)
+                            : FolderRemovedLine(folder));
+    if (events_ != nullptr) events_->FolderRemoved(folder);
   }
 }
 

@@ -25,12 +25,12 @@ struct SweepPorts {
   Gauge& gauge;
   StartStopButton& button;
   RunOptions& options;
-  FolderView& reference_view;  // DirectoryListBox1
-  FolderView& sweep_view;      // DirectoryListBox2
+  FolderView& reference_view;  // the reference side's folder list
+  FolderView& sweep_view;      // the sweep side's folder list
   Yielder& yielder;
   FileServices& files;
-  FileInventory& reference;  // StringGrid1
-  FileInventory& sweep;      // StringGrid2
+  FileInventory& reference;  // the reference side's file list
+  FileInventory& sweep;      // the sweep side's file list
 };
 
 class SweepRun {
@@ -38,18 +38,17 @@ class SweepRun {
   explicit SweepRun(SweepPorts ports);
   ~SweepRun();
 
-  // The run, from a press of the start button (the window's Button1Click)
-  // to "終了しました". Errors it does not catch leave it (the caller shows
-  // them in the error box) and leave the button as it was then. A call that
-  // arrives while an earlier run is still in progress (inside one of its
-  // yields) does nothing.
+  // The run, from a press of the start button to "終了しました". Errors it
+  // does not catch leave it (the caller shows them in the error box) and
+  // leave the button as it was then. A call that arrives while an earlier
+  // run is still in progress (inside one of its yields) does nothing.
   void Run();
-  // The stop request (the window's Button1Click2): sets the stop flag, logs
+  // The stop request (a press of the stop button): sets the stop flag, logs
   // it and gives the button back its start handler.
   void RequestStop();
 
   // True while a Run is on the stack.
-  bool InProgress() const { return depth_ > 0; }
+  bool InProgress() const { return in_progress_; }
   uint8_t StopFlag() const { return stop_flag_; }
   // What the last run did, or the one in progress so far; a run that an
   // error broke off keeps what it had done until then. Each run starts them
@@ -104,7 +103,7 @@ class SweepRun {
   // The files (device, inode) this run reset, tried to erase or erased.
   std::set<std::pair<uint64_t, uint64_t>> touched_;
   uint8_t stop_flag_ = 0;
-  int depth_ = 0;
+  bool in_progress_ = false;
   RunTotals totals_;
 };
 

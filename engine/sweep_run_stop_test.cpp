@@ -59,7 +59,7 @@ TEST(SweepStopTest, StopAtEveryYieldEndsTheRunAsAfterACompleteSweep) {
     h.yielder.At(n, [&] {
       EXPECT_EQ(h.button.Handler(), ClickHandler::kStop);
       EXPECT_EQ(h.button.Caption(), StopCaption());
-      h.button.Click();  // Button1Click2
+      h.button.Click();  // the stop request
       EXPECT_EQ(h.run.StopFlag(), 1);
       EXPECT_EQ(h.button.Handler(), ClickHandler::kStart);
       EXPECT_EQ(h.button.Caption(), StopCaption());

@@ -171,7 +171,7 @@ TEST(SweepRunTest, UndeletableDuplicateIsTriedAgainstEveryIdenticalReference) {
     h.drives.WriteFile('c', name, "same");
   }
   const std::string dup = h.drives.WriteFile('c', "sweep/D", "same");
-  MakeReadOnly(dup);  // refused without cbForce
+  MakeReadOnly(dup);  // refused without the force option
   h.ShowFolders("c:\\ref", "c:\\sweep");
   h.button.Click();
   Lines expected = Opening(3, 1);

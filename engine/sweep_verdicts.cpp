@@ -48,24 +48,16 @@ SweepVerdicts::SweepVerdicts(FileServices& files,
     : files_(files),
       reference_(reference),
       sweep_(sweep),
-      sweep_rows_(sweep.RowCount() - 1),
+      sweep_rows_(sweep.FileCount()),
       slots_(kRowsAhead) {
-  // Every reference row, the empty last one included, as the walks see
-  // them.
-  const int64_t rows = reference.RowCount();
-  for (int64_t row = 0; row < rows; ++row) {
-    groups_[UpperCase(reference.Cell(kSize, row))].rows.push_back(row);
-  }
-  // A group earns digests when a sweep file walks it and it has rows
-  // enough for a digest to spare comparisons; empty files have nothing to
-  // tell apart.
-  for (int64_t row = 0; row < sweep_rows_; ++row) {
-    auto it = groups_.find(UpperCase(sweep.Cell(kSize, row)));
-    if (it == groups_.end() || it->second.digested) continue;
-    Group& group = it->second;
-    if (group.rows.size() < 2 || it->first == "0") continue;
-    group.digested = true;
-    group.first_blocks.resize(group.rows.size());
+  groups_.Learn(reference);
+  groups_.ExpectSweep(sweep);
+  digests_ = std::make_unique<GroupDigests[]>(
+      static_cast<size_t>(groups_.GroupCount()));
+  for (int32_t id = 0; id < groups_.GroupCount(); ++id) {
+    if (groups_.EarnsDigests(id)) {
+      digests_[id].first_blocks.resize(groups_.GroupRows(id).size());
+    }
   }
   threads_.reserve(static_cast<size_t>(std::max(workers, 1)));
   try {
@@ -137,8 +129,10 @@ void SweepVerdicts::Work() {
   }
 }
 
-void SweepVerdicts::ReadFirstBlocks(Group& group) {
-  const size_t rows = group.rows.size();
+void SweepVerdicts::ReadFirstBlocks(int32_t id) {
+  const Rows& group_rows = groups_.GroupRows(id);
+  GroupDigests& group = digests_[id];
+  const size_t rows = group_rows.size();
   if (group.read.load(std::memory_order_acquire) < rows) {
     for (;;) {
       const size_t at =
@@ -146,7 +140,7 @@ void SweepVerdicts::ReadFirstBlocks(Group& group) {
       if (at >= rows) break;
       try {
         const std::optional<FileDigest> d =
-            DigestFile(files_, yield_, reference_.Cell(kPath, group.rows[at]),
+            DigestFile(files_, yield_, reference_.Cell(kPath, group_rows[at]),
                        DigestSpan::kFirstBlock);
         if (d) group.first_blocks[at] = d->digest;
       } catch (const WorkersStopped&) {
@@ -162,13 +156,13 @@ void SweepVerdicts::ReadFirstBlocks(Group& group) {
       std::this_thread::yield();
     }
   }
-  std::call_once(group.indexing, [&group, rows] {
+  std::call_once(group.indexing, [&group, &group_rows, rows] {
     for (size_t at = 0; at < rows; ++at) {
       if (group.first_blocks[at]) {
-        group.by_first.push_back(DigestRow{*group.first_blocks[at],
-                                           group.rows[at]});
+        group.by_first.push_back(
+            DigestRow{*group.first_blocks[at], group_rows[at]});
       } else {
-        group.unreadable.push_back(group.rows[at]);  // ascending
+        group.unreadable.push_back(group_rows[at]);  // ascending
       }
     }
     std::sort(group.by_first.begin(), group.by_first.end());
@@ -224,26 +218,32 @@ std::optional<ContentDigest> SweepVerdicts::WholeOf(int64_t row) {
   return whole;
 }
 
-bool SweepVerdicts::Walk(Group& group, const std::string& sweep_path,
-                         std::vector<int64_t>& kept) {
-  const std::vector<int64_t>& rows = group.rows;
-  if (!group.digested) return true;
-  // One other row: its comparison costs what digests would.
-  if (rows.size() == 2 &&
-      (EqualIgnoringCase(reference_.Cell(kPath, rows[0]), sweep_path) ||
-       EqualIgnoringCase(reference_.Cell(kPath, rows[1]), sweep_path))) {
+bool SweepVerdicts::Walk(int32_t id, const std::string& sweep_path,
+                         Rows& kept) {
+  if (!groups_.EarnsDigests(id)) return true;
+  // The sweep file's own row is never compared: in a group of few rows it
+  // may leave too few for digests to spare a comparison. (In a larger one
+  // it cannot, and its rows' paths are not read for it.)
+  const Rows& rows = groups_.GroupRows(id);
+  const bool own_among =
+      rows.size() <= ReferenceSizeGroups::kMinRowsForDigests &&
+      std::any_of(rows.begin(), rows.end(), [&](Row row) {
+        return EqualIgnoringCase(reference_.Cell(kPath, row), sweep_path);
+      });
+  if (!ReferenceSizeGroups::DigestsSpareComparisons(rows.size(), own_among)) {
     return true;
   }
   const std::optional<FileDigest> first =
       DigestFile(files_, yield_, sweep_path, DigestSpan::kFirstBlock);
   if (!first) return true;  // the comparisons will tell
-  ReadFirstBlocks(group);
-  std::vector<int64_t> same_first;
+  ReadFirstBlocks(id);
+  const GroupDigests& group = digests_[id];
+  Rows same_first;
   for (auto it = std::lower_bound(
            group.by_first.begin(), group.by_first.end(),
            DigestRow{first->digest, std::numeric_limits<int64_t>::min()});
        it != group.by_first.end() && it->digest == first->digest; ++it) {
-    same_first.push_back(it->row);
+    same_first.push_back(static_cast<Row>(it->row));
   }
   // Beyond the first block, whole-file digests tell apart what the first
   // blocks could not.
@@ -252,7 +252,7 @@ bool SweepVerdicts::Walk(Group& group, const std::string& sweep_path,
     const std::optional<FileDigest> whole =
         DigestFile(files_, yield_, sweep_path, DigestSpan::kWholeFile);
     if (whole) {
-      std::erase_if(same_first, [&](int64_t row) {
+      std::erase_if(same_first, [&](Row row) {
         const std::optional<ContentDigest> other = WholeOf(row);
         return other && !(*other == whole->digest);
       });
@@ -269,12 +269,12 @@ RowVerdict SweepVerdicts::Decide(int64_t row) {
   RowVerdict verdict;
   const std::string& size_text = sweep_.Cell(kSize, row);
   const std::string& sweep_path = sweep_.Cell(kPath, row);
-  auto group = groups_.find(UpperCase(size_text));
-  if (group == groups_.end() || group->second.rows.empty()) return verdict;
+  const int32_t group = groups_.GroupId(size_text);
+  if (group < 0 || groups_.GroupRows(group).empty()) return verdict;
   verdict.walks = true;
-  std::vector<int64_t> kept;
-  const std::vector<int64_t>& walk =
-      Walk(group->second, sweep_path, kept) ? group->second.rows : kept;
+  Rows kept;
+  const Rows& walk =
+      Walk(group, sweep_path, kept) ? groups_.GroupRows(group) : kept;
   for (size_t k = 0; k < walk.size(); ++k) {
     verdict.candidates.push_back(walk[k]);
     verdict.outcomes.emplace_back();

@@ -35,6 +35,7 @@
 #include "dos/file_services.h"
 #include "engine/content_digest.h"
 #include "engine/file_inventory.h"
+#include "engine/reference_size_groups.h"
 #include "engine/run_ports.h"
 
 namespace dupereap {
@@ -97,17 +98,19 @@ class SweepVerdicts {
   static constexpr int64_t kRowsAhead = 4096;
 
  private:
+  using Row = ReferenceSizeGroups::Row;
+  using Rows = ReferenceSizeGroups::Rows;  // ascending
+
   struct DigestRow {
     ContentDigest digest;
     int64_t row;
     bool operator<(const DigestRow& other) const;
   };
-  struct Group {
-    std::vector<int64_t> rows;  // ascending
-    bool digested = false;      // a sweep row walks it and it has 2 rows +
-    // The first blocks of a digested group are read when a worker first
-    // needs them, by every worker that needs them meanwhile, a row each
-    // in turn; then indexed once.
+  // The digests of a size group, by its number in groups_. The first blocks
+  // of a group that earns digests are read when a worker first needs them,
+  // by every worker that needs them meanwhile, a row each in turn; then
+  // indexed once.
+  struct GroupDigests {
     std::atomic<size_t> next_to_read{0};
     std::atomic<size_t> read{0};
     std::vector<std::optional<ContentDigest>> first_blocks;  // by position
@@ -115,7 +118,7 @@ class SweepVerdicts {
     // Once indexed: by first-block digest, and the rows whose first block
     // could not be read (candidates of every walk).
     std::vector<DigestRow> by_first;
-    std::vector<int64_t> unreadable;
+    Rows unreadable;
   };
   struct Slot {
     int64_t row = -1;  // whose verdict it holds; guarded by mutex_
@@ -136,14 +139,13 @@ class SweepVerdicts {
   void Work();
   void StopWorkers();
   // Reads (with the other workers that need it) and indexes the first
-  // blocks of a digested group, unless that was done.
-  void ReadFirstBlocks(Group& group);
+  // blocks of group `id`, unless that was done.
+  void ReadFirstBlocks(int32_t id);
   RowVerdict Decide(int64_t row);
-  // The rows of `group` the walk of the sweep file visits: true when they
-  // are the group's own rows, false when they are `kept`, what the digests
-  // left of them.
-  bool Walk(Group& group, const std::string& sweep_path,
-            std::vector<int64_t>& kept);
+  // The rows of group `id` the walk of the sweep file visits: true when
+  // they are the group's own rows, false when they are `kept`, what the
+  // digests left of them.
+  bool Walk(int32_t id, const std::string& sweep_path, Rows& kept);
   std::optional<ContentDigest> WholeOf(int64_t row);
 
   FileServices& files_;
@@ -151,7 +153,9 @@ class SweepVerdicts {
   const FileInventory& sweep_;
   const int64_t sweep_rows_;
 
-  std::unordered_map<std::string, Group> groups_;  // key: upper-case size
+  // The reference as its scan left it: nothing moves its rows.
+  ReferenceSizeGroups groups_;
+  std::unique_ptr<GroupDigests[]> digests_;  // by group
 
   std::mutex whole_mutex_;
   std::unordered_map<int64_t, std::optional<ContentDigest>> whole_;

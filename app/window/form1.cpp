@@ -161,8 +161,10 @@ void TForm1::Button1Click2(vcl::TObject* /*Sender*/) { run_->RequestStop(); }
 
 int TForm1::RmEmptyDir(const std::string& folder,
                        std::vector<std::string>& removed) {
-  return dupereap::RmEmptyDir(files_, DirectoryListBox1, DirectoryListBox2,
-                              folder, removed);
+  const size_t before = removed.size();
+  dupereap::RmEmptyDir(files_, DirectoryListBox1, DirectoryListBox2, folder,
+                       removed);
+  return static_cast<int>(removed.size() - before);
 }
 
 }  // namespace dupereap

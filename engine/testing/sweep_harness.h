@@ -1,11 +1,11 @@
 // A sweep run wired to fake window ports over real temporary drives, as the
-// window wires it to its controls: the button's click runs Button1Click or
-// Button1Click2, the folder views are real folder lists.
+// window wires it to its controls: the button's click starts the run or
+// asks it to stop, the folder views are real folder lists.
 //
 //   SweepHarness h;                        // c: and d:, both empty
 //   h.drives.WriteFile('c', "ref/A.TXT", "x");
 //   h.ShowFolders("c:\\ref", "c:\\sweep");
-//   h.button.Click();                      // Button1Click
+//   h.button.Click();                      // starts the run
 //   EXPECT_EQ(h.log.Lines().back(), Sjis("終了しました"));
 #pragma once
 
@@ -61,7 +61,7 @@ class SweepHarness {
                         const std::function<DriveTable(DriveTable)>& remap = {},
                         const Layer& layer = {});
 
-  // Moves DirectoryListBox1 and DirectoryListBox2.
+  // Moves the reference and the sweep folder views.
   void ShowFolders(const std::string& reference, const std::string& sweep);
   // Host path of a DOS-side relative path on a drive, for checks on disk.
   bool HostExists(char drive, std::string_view relative) const;
