@@ -92,7 +92,7 @@ RunFigures RunSweep(const TempDrives& drives, const std::string& reference,
   run.Run();
 
   RunFigures f;
-  f.sweep_files = sweep_inv.RowCount() - 1;
+  f.sweep_files = sweep_inv.FileCount();
   for (int64_t j = 0; j < f.sweep_files; ++j) {
     if (noting->compared_sweep_files.count(sweep_inv.Cell(0, j))) {
       f.candidate_bytes += std::stoll(sweep_inv.Cell(1, j));

@@ -18,8 +18,8 @@ void ConsoleYielder::ShowListing(ProgressLineGauge& gauge,
 
 void ConsoleYielder::Yield() {
   if (listing_gauge_ != nullptr && scans_done_ && !scans_done_()) {
-    listing_gauge_->ShowListing(reference_->RowCount() - 1,
-                                sweep_->RowCount() - 1);
+    listing_gauge_->ShowListing(reference_->FileCount(),
+                                sweep_->FileCount());
   }
   // Taken at every yield, as a request kept while the run is stopping
   // has nothing more to ask.

@@ -168,7 +168,7 @@ int Run(const CliArguments& args) {
   const auto summarize = [&] {
     if (args.quiet || !run.Totals().scans_done) return;
     const std::string text =
-        RunSummaryText(reference.RowCount() - 1, sweep.RowCount() - 1,
+        RunSummaryText(reference.FileCount(), sweep.FileCount(),
                        run.Totals(), left_out, args.verbose,
                        args.dry_run ? SummaryMode::kPreviewed
                        : args.trash ? SummaryMode::kTrashed
@@ -185,8 +185,8 @@ int Run(const CliArguments& args) {
           left_out.Count(LeftOutCause::kInterruptedErasure);
       JsonSummary tail;
       tail.mode = mode;
-      tail.reference_files = reference.RowCount() - 1;
-      tail.sweep_files = sweep.RowCount() - 1;
+      tail.reference_files = reference.FileCount();
+      tail.sweep_files = sweep.FileCount();
       tail.left_out =
           static_cast<int64_t>(left_out.Entries().size()) - not_put_back;
       tail.not_put_back = not_put_back;
