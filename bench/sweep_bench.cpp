@@ -20,7 +20,7 @@
 #include "engine/files_identical.h"
 #include "engine/sweep_run.h"
 #include "engine/testing/fake_ports.h"
-#include "folders/folder_view.h"
+#include "folders/folder_list_model.h"
 #include "dos/testing/temp_drives.h"
 
 namespace dupereap::bench {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "dos/file_services.h"
-#include "folders/folder_view.h"
+#include "folders/folder_picker.h"
 
 namespace dupereap {
 

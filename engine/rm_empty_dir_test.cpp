@@ -10,7 +10,7 @@
 #include "engine/testing/sweep_harness.h"
 #include "text/cp932.h"
 #include "dos/dos_error.h"
-#include "folders/folder_view.h"
+#include "folders/folder_list_model.h"
 
 namespace dupereap {
 namespace {

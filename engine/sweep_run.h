@@ -15,7 +15,7 @@
 #include "engine/run_totals.h"
 #include "engine/sweep_verdicts.h"
 #include "dos/file_services.h"
-#include "folders/folder_view.h"
+#include "folders/folder_picker.h"
 
 namespace dupereap {
 

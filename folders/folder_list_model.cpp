@@ -1,4 +1,4 @@
-#include "folders/folder_view.h"
+#include "folders/folder_list_model.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 
 #include "text/cp932.h"
 #include "dos/dos_error.h"
-#include "folders/folder_view.h"
+#include "folders/folder_list_model.h"
 #include "dos/testing/temp_drives.h"
 
 namespace dupereap {

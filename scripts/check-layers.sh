@@ -1,65 +1,76 @@
 #!/usr/bin/env bash
 # Checks that every source includes only headers of the layers it may use,
 # and only the system headers its layer may: the engine neither Qt nor
-# POSIX, nothing below the controls Qt. The build enforces the first rule
-# too (each target's include root holds only the headers it may use); this
-# check also covers files no target builds here and names the line.
+# POSIX, nothing below the controls Qt, as the layer map cmake/layers.txt
+# says. The build enforces the first rule too, from the same map (each
+# target's include root holds only the headers it may use); this check also
+# covers files no target builds here and names the line.
 #   bash scripts/check-layers.sh [SOURCE_DIR]
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
-# Layer of a file: the longest of these folders that holds it.
-layers=(text dos dos/view dos/posix dos/win32 dos/testing folders engine engine/testing
-        ui/vcl ui/vcl/testing app/cli app/window bench fuzz packaging)
+# The layer map, from cmake/layers.txt (its first lines tell the format).
+map=cmake/layers.txt
+layers=()
+declare -A direct_uses test_uses header_group forbids test_forbids
+while IFS= read -r line; do
+  [[ $line =~ ^[[:space:]]*(#|$) ]] && continue
+  if ! [[ $line =~ ^([a-z-]+)[[:space:]]+([^:[:space:]]+):[[:space:]]*(.*)$ ]]; then
+    echo "$map: not a line of the map: $line" >&2
+    exit 2
+  fi
+  kind=${BASH_REMATCH[1]} name=${BASH_REMATCH[2]} words=${BASH_REMATCH[3]}
+  case $kind in
+    uses) layers+=("$name"); direct_uses[$name]=$words ;;
+    tests) test_uses[$name]=$words ;;
+    host) ;;  # the build's choice; the check covers both hosts' sources
+    headers) header_group[$name]=$words ;;
+    forbids) forbids[$name]=$words ;;
+    # "*" would read as every element of the array: kept under another key.
+    test-forbids) [ "$name" = "*" ] && name=every-layer
+                  test_forbids[$name]=$words ;;
+    *) echo "$map: unknown kind $kind" >&2; exit 2 ;;
+  esac
+done <"$map"
 
-# What each layer may include, itself included.
+# What each layer may include: the layers it names, each bringing what it
+# may use in turn.
 declare -A uses
-uses[text]="text"
-uses[dos]="${uses[text]} dos"
-uses[dos/view]="${uses[dos]} dos/view"
-uses[dos/posix]="${uses[dos/view]} dos/posix"
-uses[dos/win32]="${uses[dos]} dos/win32"
-uses[dos/testing]="${uses[dos/posix]} dos/win32 dos/testing"
-uses[folders]="${uses[dos]} folders"
-uses[engine]="${uses[folders]} engine"
-uses[engine/testing]="${uses[engine]} dos/view dos/posix dos/win32 dos/testing engine/testing"
-uses[ui/vcl]="${uses[folders]} ui/vcl"
-uses[ui/vcl/testing]="${uses[ui/vcl]} ui/vcl/testing"
-uses[app/cli]="${uses[engine]} dos/view dos/posix dos/win32 app/cli"
-uses[app/window]="${uses[engine]} ui/vcl dos/view dos/posix dos/win32 app/window"
-uses[bench]="${uses[engine/testing]} bench"
-uses[fuzz]="${uses[dos/posix]} fuzz"
-uses[packaging]="${uses[ui/vcl]}"
-
-# What a layer's tests (and test fixtures) may include besides: the test
-# helpers below them.
-declare -A test_uses
-test_uses[dos/view]="dos/posix dos/testing"
-test_uses[dos/posix]="dos/testing"
-test_uses[dos/win32]="dos/testing"
-test_uses[folders]="dos/view dos/posix dos/testing"
-test_uses[engine]="${uses[engine/testing]}"
-test_uses[ui/vcl]="ui/vcl/testing"
-test_uses[app/window]="dos/testing"
-
-# System headers a layer may not include (extended regular expressions).
-qt='<Q[A-Za-z]*>'
-posix='<(unistd|fcntl|dirent|iconv|pthread|poll|termios)\.h>|<(sys|linux|asm)/'
-declare -A forbidden
-# The tool needs no Qt: its trash is the POSIX layer's own.
-for l in text dos dos/view dos/posix dos/win32 dos/testing folders engine engine/testing \
-         app/cli bench fuzz; do
-  forbidden[$l]=$qt
+for layer in "${layers[@]}"; do
+  declare -A reached=([$layer]=1)
+  todo=(${direct_uses[$layer]})
+  all=" "
+  while [ ${#todo[@]} -gt 0 ]; do
+    next=${todo[0]}
+    todo=("${todo[@]:1}")
+    [[ -v direct_uses[$next] ]] || { echo "$map: $layer uses $next, no layer" >&2; exit 2; }
+    [[ $all == *" $next "* ]] || all+="$next "
+    [[ -v reached[$next] ]] && continue
+    reached[$next]=1
+    todo+=(${direct_uses[$next]})
+  done
+  unset reached
+  uses[$layer]=$all
 done
-forbidden[engine]="$qt|$posix"
-forbidden[folders]="$qt|$posix"
-# The Win32 layer uses the Windows API, never POSIX; POSIX layers never it.
-win32='<(windows|winioctl|shellapi|io)\.h>'
-forbidden[dos/win32]="$qt|$posix"
-forbidden[dos/posix]="$qt|$win32"
-forbidden[dos/view]="$qt|$win32"
-forbidden[engine]="$qt|$posix|$win32"
-forbidden[folders]="$qt|$posix|$win32"
+
+# The regular expression of the system headers named by group.
+header_pattern() {
+  local group pattern=""
+  for group in $1; do
+    [[ -v header_group[$group] ]] || { echo "$map: no header group $group" >&2; exit 2; }
+    pattern+="${pattern:+|}${header_group[$group]}"
+  done
+  echo "$pattern"
+}
+declare -A forbidden test_forbidden
+for layer in "${layers[@]}"; do
+  forbidden[$layer]=$(header_pattern "${forbids[$layer]:-}")
+  if [[ -v test_forbids[$layer] ]]; then
+    test_forbidden[$layer]=$(header_pattern "${test_forbids[$layer]}")
+  else
+    test_forbidden[$layer]=$(header_pattern "${test_forbids[every-layer]:-}")
+  fi
+done
 
 layer_of() {
   local f=$1 best=""
@@ -75,10 +86,8 @@ while IFS= read -r file; do
   [ -n "$layer" ] || continue
   allowed=" ${uses[$layer]} "
   case $file in *_test.cpp | *_fixture.h) allowed+="${test_uses[$layer]:-} " ;; esac
-  deny=${forbidden[$layer]:-}
-  case $file in *_test.cpp | *_fixture.h) deny=$qt
-                            [[ $layer == ui/vcl* || $layer == app/window ]] && deny="" ;;
-  esac
+  deny=${forbidden[$layer]}
+  case $file in *_test.cpp | *_fixture.h) deny=${test_forbidden[$layer]} ;; esac
   n=0
   while IFS= read -r line; do
     n=$((n + 1))

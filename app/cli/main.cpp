@@ -28,7 +28,7 @@
 #include "text/translated_text.h"
 #include "dos/dos_error.h"
 #include "dos/preview_file_services.h"
-#include "folders/folder_view.h"
+#include "folders/folder_list_model.h"
 
 namespace dupereap::cli {
 namespace {

@@ -267,15 +267,5 @@ TEST(FileServicesAttributesOnMountsTest, NoAttributesAreLearntPerDeviceOnly) {
   }
 }
 
-TEST_F(FileServicesAttributesTest, SetFileAttrReportsCodes) {
-  EXPECT_EQ(files->SetFileAttr("c:\\none.txt", faArchive), -dos::kFileNotFound);
-  EXPECT_EQ(files->SetFileAttr("c:\\none\\a.txt", faArchive),
-            -dos::kPathNotFound);
-  EXPECT_EQ(files->SetFileAttr("c:\\nul", faArchive), -dos::kAccessDenied);
-  EXPECT_EQ(files->SetFileAttr("q:\\a.txt", faArchive), -dos::kInvalidDrive);
-  drives.RemoveDrive('d');
-  EXPECT_EQ(files->SetFileAttr("d:\\a.txt", faArchive), -dos::kNotReady);
-}
-
 }  // namespace
 }  // namespace dupereap

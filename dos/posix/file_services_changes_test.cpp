@@ -118,6 +118,20 @@ const Change kChanges[] = {
      }},
 };
 
+// Every test runs with either way of knowing a folder unchanged.
+class FileServicesChangesTest
+    : public ::testing::TestWithParam<FolderValidation> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    BothValidations, FileServicesChangesTest,
+    ::testing::Values(FolderValidation::kChangeNotices,
+                      FolderValidation::kStamps),
+    [](const ::testing::TestParamInfo<FolderValidation>& info) {
+      return std::string(info.param == FolderValidation::kStamps
+                             ? "Stamps"
+                             : "ChangeNotices");
+    });
+
 // Every entry a wildcard search finds, with its attributes and size.
 std::map<std::string, std::pair<int, int64_t>> SearchFound(
     FileServices& files, const std::string& pattern) {
@@ -137,7 +151,7 @@ std::map<std::string, std::pair<int, int64_t>> SearchFound(
 // services never read tells the listed folder nothing (neither the write
 // nor the link itself makes a notice there), so no listing can vouch for
 // its entries' stats.
-TEST(FileServicesChangesTest, SearchShowsSizesAndAttributesOfNow) {
+TEST_P(FileServicesChangesTest, SearchShowsSizesAndAttributesOfNow) {
   struct Case {
     const char* what;
     std::function<void(const std::string& file)> apply;  // on a host name
@@ -162,119 +176,99 @@ TEST(FileServicesChangesTest, SearchShowsSizesAndAttributesOfNow) {
        },
        {faArchive, 1}},
   };
-  for (FolderValidation validation :
-       {FolderValidation::kChangeNotices, FolderValidation::kStamps}) {
-    for (const Case& c : cases) {
-      for (bool through_other_link : {false, true}) {
-        SCOPED_TRACE(std::string(c.what) +
-                     (through_other_link ? " through another link" : "") +
-                     (validation == FolderValidation::kStamps ? " (stamps)"
-                                                              : " (notices)"));
-        TempDrives drives("c");
-        const std::string file = drives.WriteFile('c', "f/a.txt", "a");
-        const std::string other = drives.MakeFolder('c', "g") + "/a.txt";
-        ASSERT_EQ(link(file.c_str(), other.c_str()), 0);
-        auto files = drives.MakeServices(validation);
-        // Read by a walk, then by a search, each a call of its own.
-        files->ChDir("c:\\f");
-        ASSERT_EQ(SearchFound(*files, "c:\\f\\*.*")["a.txt"],
-                  (std::pair<int, int64_t>{0, 1}));
-        c.apply(through_other_link ? other : file);
-        EXPECT_EQ(SearchFound(*files, "c:\\f\\*.*")["a.txt"], c.expected);
-        c.apply(through_other_link ? file : other);  // again, a call later
-        EXPECT_EQ(SearchFound(*files, "*.*")["a.txt"].first, c.expected.first);
-      }
+  for (const Case& c : cases) {
+    for (bool through_other_link : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) +
+                   (through_other_link ? " through another link" : ""));
+      TempDrives drives("c");
+      const std::string file = drives.WriteFile('c', "f/a.txt", "a");
+      const std::string other = drives.MakeFolder('c', "g") + "/a.txt";
+      ASSERT_EQ(link(file.c_str(), other.c_str()), 0);
+      auto files = drives.MakeServices(GetParam());
+      // Read by a walk, then by a search, each a call of its own.
+      files->ChDir("c:\\f");
+      ASSERT_EQ(SearchFound(*files, "c:\\f\\*.*")["a.txt"],
+                (std::pair<int, int64_t>{0, 1}));
+      c.apply(through_other_link ? other : file);
+      EXPECT_EQ(SearchFound(*files, "c:\\f\\*.*")["a.txt"], c.expected);
+      c.apply(through_other_link ? file : other);  // again, a call later
+      EXPECT_EQ(SearchFound(*files, "*.*")["a.txt"].first, c.expected.first);
     }
   }
 }
 
-TEST(FileServicesChangesTest, ChangesBehindTheBackShowAtOnce) {
-  for (FolderValidation validation :
-       {FolderValidation::kChangeNotices, FolderValidation::kStamps}) {
-    for (const Change& change : kChanges) {
-      SCOPED_TRACE(std::string(change.what) +
-                   (validation == FolderValidation::kStamps ? " (stamps)"
-                                                            : " (notices)"));
-      TempDrives drives("c");
-      drives.WriteFile('c', "top/sub/a.txt", "a");
-      drives.WriteFile('c', "top/sub/b.txt", "b");
-      auto files = drives.MakeServices(validation);
-      // Every folder on the way is now in the services' cache.
-      ASSERT_TRUE(files->FileExists("c:\\top\\sub\\a.txt"));
-      ASSERT_TRUE(files->FileExists("c:\\top\\sub\\b.txt"));
-      change.apply(drives);
-      change.check(drives, *files);
-    }
+TEST_P(FileServicesChangesTest, ChangesBehindTheBackShowAtOnce) {
+  for (const Change& change : kChanges) {
+    SCOPED_TRACE(change.what);
+    TempDrives drives("c");
+    drives.WriteFile('c', "top/sub/a.txt", "a");
+    drives.WriteFile('c', "top/sub/b.txt", "b");
+    auto files = drives.MakeServices(GetParam());
+    // Every folder on the way is now in the services' cache.
+    ASSERT_TRUE(files->FileExists("c:\\top\\sub\\a.txt"));
+    ASSERT_TRUE(files->FileExists("c:\\top\\sub\\b.txt"));
+    change.apply(drives);
+    change.check(drives, *files);
   }
 }
 
 // The services' own erasure keeps the folder's view without reading it
 // again; another program's change right after it still shows.
-TEST(FileServicesChangesTest, ChangesRightAfterAnOwnErasureShow) {
-  for (FolderValidation validation :
-       {FolderValidation::kChangeNotices, FolderValidation::kStamps}) {
-    SCOPED_TRACE(validation == FolderValidation::kStamps ? "stamps"
-                                                         : "notices");
-    TempDrives drives("c");
-    drives.WriteFile('c', "f/a.txt", "a");
-    drives.WriteFile('c', "f/b.txt", "b");
-    drives.WriteFile('c', "f/c.txt", "c");
-    auto files = drives.MakeServices(validation);
-    ASSERT_TRUE(files->FileExists("c:\\f\\a.txt"));
-    files->Erase("c:\\f\\a.txt");
-    EXPECT_FALSE(files->FileExists("c:\\f\\a.txt"));
-    EXPECT_TRUE(files->FileExists("c:\\f\\b.txt"));
+TEST_P(FileServicesChangesTest, ChangesRightAfterAnOwnErasureShow) {
+  TempDrives drives("c");
+  drives.WriteFile('c', "f/a.txt", "a");
+  drives.WriteFile('c', "f/b.txt", "b");
+  drives.WriteFile('c', "f/c.txt", "c");
+  auto files = drives.MakeServices(GetParam());
+  ASSERT_TRUE(files->FileExists("c:\\f\\a.txt"));
+  files->Erase("c:\\f\\a.txt");
+  EXPECT_FALSE(files->FileExists("c:\\f\\a.txt"));
+  EXPECT_TRUE(files->FileExists("c:\\f\\b.txt"));
 
-    files->Erase("c:\\f\\b.txt");
-    drives.WriteFile('c', "f/a.txt", "again");  // by another program
-    EXPECT_TRUE(files->FileExists("c:\\f\\a.txt"));
-    EXPECT_FALSE(files->FileExists("c:\\f\\b.txt"));
+  files->Erase("c:\\f\\b.txt");
+  drives.WriteFile('c', "f/a.txt", "again");  // by another program
+  EXPECT_TRUE(files->FileExists("c:\\f\\a.txt"));
+  EXPECT_FALSE(files->FileExists("c:\\f\\b.txt"));
 
-    files->Erase("c:\\f\\a.txt");
-    drives.WriteFile('c', "f/C.TXT", "twin");  // c.txt now collides
-    EXPECT_FALSE(files->FileExists("c:\\f\\c.txt"));
-    EXPECT_EQ(IOErrorCodeOf([&] { files->Erase("c:\\f\\c.txt"); }),
-              dos::kFileNotFound);
-  }
+  files->Erase("c:\\f\\a.txt");
+  drives.WriteFile('c', "f/C.TXT", "twin");  // c.txt now collides
+  EXPECT_FALSE(files->FileExists("c:\\f\\c.txt"));
+  EXPECT_EQ(IOErrorCodeOf([&] { files->Erase("c:\\f\\c.txt"); }),
+            dos::kFileNotFound);
 }
 
 // The checked erasure resolves both of its paths with one look at the
 // change notices; a change made right after it, in either folder, still
 // shows at the next call.
-TEST(FileServicesChangesTest, ChangesRightAfterACheckedErasureShow) {
-  for (FolderValidation validation :
-       {FolderValidation::kChangeNotices, FolderValidation::kStamps}) {
-    SCOPED_TRACE(validation == FolderValidation::kStamps ? "stamps"
-                                                         : "notices");
-    TempDrives drives("c");
-    for (const char* name : {"ref/a.txt", "ref/b.txt", "sweep/a.txt",
-                             "sweep/b.txt"}) {
-      drives.WriteFile('c', name, "same");
-    }
-    auto files = drives.MakeServices(validation);
-    std::optional<FileIdentity> sweep_a = files->Identify("c:\\sweep\\a.txt");
-    std::optional<FileIdentity> sweep_b = files->Identify("c:\\sweep\\b.txt");
-    std::optional<FileIdentity> ref_a = files->Identify("c:\\ref\\a.txt");
-    std::optional<FileIdentity> ref_b = files->Identify("c:\\ref\\b.txt");
-    ASSERT_TRUE(sweep_a && sweep_b && ref_a && ref_b);
-    files->EraseIfUnchanged("c:\\sweep\\a.txt", *sweep_a, "c:\\ref\\a.txt",
-                            *ref_a);
-    // By another program: b.txt no longer names one file.
-    drives.WriteFile('c', "sweep/B.TXT", "twin");
-    EXPECT_EQ(IOErrorCodeOf([&] {
-                files->EraseIfUnchanged("c:\\sweep\\b.txt", *sweep_b,
-                                        "c:\\ref\\b.txt", *ref_b);
-              }),
-              dos::kFileNotFound);
-    EXPECT_NE(HostInode(drives.HostPath('c', "sweep/b.txt")), 0u);
-    EXPECT_NE(HostInode(drives.HostPath('c', "sweep/B.TXT")), 0u);
-    // And in the folder each call resolves last.
-    unlink(drives.HostPath('c', "ref/b.txt").c_str());
-    EXPECT_FALSE(files->FileExists("c:\\ref\\b.txt"));
-    EXPECT_FALSE(files->FileExists("c:\\sweep\\b.txt"));
-    EXPECT_FALSE(files->FileExists("c:\\sweep\\a.txt"));
-    EXPECT_TRUE(files->FileExists("c:\\ref\\a.txt"));
+TEST_P(FileServicesChangesTest, ChangesRightAfterACheckedErasureShow) {
+  TempDrives drives("c");
+  for (const char* name : {"ref/a.txt", "ref/b.txt", "sweep/a.txt",
+                           "sweep/b.txt"}) {
+    drives.WriteFile('c', name, "same");
   }
+  auto files = drives.MakeServices(GetParam());
+  std::optional<FileIdentity> sweep_a = files->Identify("c:\\sweep\\a.txt");
+  std::optional<FileIdentity> sweep_b = files->Identify("c:\\sweep\\b.txt");
+  std::optional<FileIdentity> ref_a = files->Identify("c:\\ref\\a.txt");
+  std::optional<FileIdentity> ref_b = files->Identify("c:\\ref\\b.txt");
+  ASSERT_TRUE(sweep_a && sweep_b && ref_a && ref_b);
+  files->EraseIfUnchanged("c:\\sweep\\a.txt", *sweep_a, "c:\\ref\\a.txt",
+                          *ref_a);
+  // By another program: b.txt no longer names one file.
+  drives.WriteFile('c', "sweep/B.TXT", "twin");
+  EXPECT_EQ(IOErrorCodeOf([&] {
+              files->EraseIfUnchanged("c:\\sweep\\b.txt", *sweep_b,
+                                      "c:\\ref\\b.txt", *ref_b);
+            }),
+            dos::kFileNotFound);
+  EXPECT_NE(HostInode(drives.HostPath('c', "sweep/b.txt")), 0u);
+  EXPECT_NE(HostInode(drives.HostPath('c', "sweep/B.TXT")), 0u);
+  // And in the folder each call resolves last.
+  unlink(drives.HostPath('c', "ref/b.txt").c_str());
+  EXPECT_FALSE(files->FileExists("c:\\ref\\b.txt"));
+  EXPECT_FALSE(files->FileExists("c:\\sweep\\b.txt"));
+  EXPECT_FALSE(files->FileExists("c:\\sweep\\a.txt"));
+  EXPECT_TRUE(files->FileExists("c:\\ref\\a.txt"));
 }
 
 // A search that takes its names from a view found valid, and only its
@@ -282,63 +276,53 @@ TEST(FileServicesChangesTest, ChangesRightAfterACheckedErasureShow) {
 // a listed folder since: the folder's stamps do not move for a mount over an
 // entry, so that folder is read again. Nor does any path reach into it: the
 // parent's view still lists it as a plain folder.
-TEST(FileServicesChangesTest, PseudoMountOverAListedFolderIsLeftOut) {
-  for (FolderValidation validation :
-       {FolderValidation::kChangeNotices, FolderValidation::kStamps}) {
-    SCOPED_TRACE(validation == FolderValidation::kStamps ? "stamps"
-                                                         : "notices");
-    TempDrives drives("c");
-    drives.WriteFile('c', "top/sub/a.txt", "a");
-    drives.WriteFile('c', "top/b.txt", "b");
-    // Past the tick of the last change, so that a view of top read now is
-    // kept by its stamps.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    auto files = drives.MakeServices(validation);
-    ASSERT_EQ(SearchFound(*files, "c:\\top\\*.*").count("sub"), 1u);
-    ASSERT_EQ(SearchFound(*files, "c:\\top\\*.*").count("sub"), 1u);
-    ASSERT_TRUE(files->FileExists("c:\\top\\sub\\a.txt"));
-    std::string sub = drives.HostPath('c', "top/sub");
-    if (mount("proc", sub.c_str(), "proc", 0, nullptr) != 0) {
-      GTEST_SKIP() << "cannot mount here";
-    }
-    struct Unmount {
-      std::string at;
-      ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
-    } unmount{sub};
-    EXPECT_FALSE(files->DirectoryExists("c:\\top\\sub"));
-    EXPECT_FALSE(files->Identify("c:\\top\\sub\\self").has_value());
-    EXPECT_FALSE(files->Identify("c:\\top\\sub\\uptime").has_value());
-    EXPECT_THROW(files->OpenRead("c:\\top\\sub\\uptime"), IOError);
-    const auto found = SearchFound(*files, "c:\\top\\*.*");
-    EXPECT_EQ(found.count("sub"), 0u);
-    EXPECT_EQ(found.count("b.txt"), 1u);
+TEST_P(FileServicesChangesTest, PseudoMountOverAListedFolderIsLeftOut) {
+  TempDrives drives("c");
+  drives.WriteFile('c', "top/sub/a.txt", "a");
+  drives.WriteFile('c', "top/b.txt", "b");
+  // Past the tick of the last change, so that a view of top read now is
+  // kept by its stamps.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  auto files = drives.MakeServices(GetParam());
+  ASSERT_EQ(SearchFound(*files, "c:\\top\\*.*").count("sub"), 1u);
+  ASSERT_EQ(SearchFound(*files, "c:\\top\\*.*").count("sub"), 1u);
+  ASSERT_TRUE(files->FileExists("c:\\top\\sub\\a.txt"));
+  std::string sub = drives.HostPath('c', "top/sub");
+  if (mount("proc", sub.c_str(), "proc", 0, nullptr) != 0) {
+    GTEST_SKIP() << "cannot mount here";
   }
+  struct Unmount {
+    std::string at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount{sub};
+  EXPECT_FALSE(files->DirectoryExists("c:\\top\\sub"));
+  EXPECT_FALSE(files->Identify("c:\\top\\sub\\self").has_value());
+  EXPECT_FALSE(files->Identify("c:\\top\\sub\\uptime").has_value());
+  EXPECT_THROW(files->OpenRead("c:\\top\\sub\\uptime"), IOError);
+  const auto found = SearchFound(*files, "c:\\top\\*.*");
+  EXPECT_EQ(found.count("sub"), 0u);
+  EXPECT_EQ(found.count("b.txt"), 1u);
 }
 
 // A file system mounted over a folder the services have listed: paths below
 // it name the mounted files, never those now hidden under it.
-TEST(FileServicesChangesTest, MountOverAListedFolderShows) {
-  for (FolderValidation validation :
-       {FolderValidation::kChangeNotices, FolderValidation::kStamps}) {
-    SCOPED_TRACE(validation == FolderValidation::kStamps ? "stamps"
-                                                         : "notices");
-    TempDrives drives("c");
-    drives.WriteFile('c', "top/sub/a.txt", "a");
-    auto files = drives.MakeServices(validation);
-    ASSERT_TRUE(files->FileExists("c:\\top\\sub\\a.txt"));
-    std::string sub = drives.HostPath('c', "top/sub");
-    if (mount("none", sub.c_str(), "tmpfs", 0, "size=64k") != 0) {
-      GTEST_SKIP() << "cannot mount here";
-    }
-    drives.WriteFile('c', "top/sub/mounted.txt", "m");
-    EXPECT_TRUE(files->FileExists("c:\\top\\sub\\mounted.txt"));
-    EXPECT_FALSE(files->FileExists("c:\\top\\sub\\a.txt"));
-    EXPECT_EQ(IOErrorCodeOf([&] { files->Erase("c:\\top\\sub\\a.txt"); }),
-              dos::kFileNotFound);
-    ASSERT_EQ(umount2(sub.c_str(), MNT_DETACH), 0);
-    EXPECT_TRUE(files->FileExists("c:\\top\\sub\\a.txt"));
-    EXPECT_FALSE(files->FileExists("c:\\top\\sub\\mounted.txt"));
+TEST_P(FileServicesChangesTest, MountOverAListedFolderShows) {
+  TempDrives drives("c");
+  drives.WriteFile('c', "top/sub/a.txt", "a");
+  auto files = drives.MakeServices(GetParam());
+  ASSERT_TRUE(files->FileExists("c:\\top\\sub\\a.txt"));
+  std::string sub = drives.HostPath('c', "top/sub");
+  if (mount("none", sub.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount here";
   }
+  drives.WriteFile('c', "top/sub/mounted.txt", "m");
+  EXPECT_TRUE(files->FileExists("c:\\top\\sub\\mounted.txt"));
+  EXPECT_FALSE(files->FileExists("c:\\top\\sub\\a.txt"));
+  EXPECT_EQ(IOErrorCodeOf([&] { files->Erase("c:\\top\\sub\\a.txt"); }),
+            dos::kFileNotFound);
+  ASSERT_EQ(umount2(sub.c_str(), MNT_DETACH), 0);
+  EXPECT_TRUE(files->FileExists("c:\\top\\sub\\a.txt"));
+  EXPECT_FALSE(files->FileExists("c:\\top\\sub\\mounted.txt"));
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
-// What the services tell of the entries a folder's DOS view leaves out: each
-// one with its cause, for every folder a search with wildcards lists, as the
-// folder is at that search.
+// What the POSIX services tell of the entries a folder's DOS view leaves
+// out, where only a POSIX host has them: links, FIFOs, sockets, case twins,
+// the kernel's file systems. The telling itself (which searches tell, of
+// which folder, when) is the contract's
+// (dos/testing/file_services_contract_test.cpp).
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -46,26 +47,16 @@ class FileServicesLeftOutTest : public ::testing::Test {
   Told told;
 };
 
-TEST_F(FileServicesLeftOutTest,
-       WildcardSearchTellsEachLeftOutEntryWithItsCause) {
+TEST_F(FileServicesLeftOutTest, LinksFifosAndSocketsAreToldAsNoFileOrFolder) {
   drives.WriteFile('c', "work/kept.txt");
   drives.MakeFolder('c', "work/sub");
   struct Case {
     const char* host_name;
     LeftOutCause cause;  // as told; kept entries are not told at all
   };
+  // The names DOS may not show are the contract's; these are the entries
+  // only a POSIX folder holds.
   const Case cases[] = {
-      {"caf\xC3\xA9", LeftOutCause::kNoShiftJisForm},            // é
-      {"smile\xF0\x9F\x98\x80", LeftOutCause::kNoShiftJisForm},  // emoji
-      {"broken\xFF", LeftOutCause::kNoShiftJisForm},  // no UTF-8 at all
-      {"a:b", LeftOutCause::kForbiddenName},
-      {"what?", LeftOutCause::kForbiddenName},
-      {"tab\tname", LeftOutCause::kForbiddenName},
-      {"caf\xC3\xA9:",
-       LeftOutCause::kForbiddenName},  // the byte DOS forbids wins
-      {"NuL", LeftOutCause::kForbiddenName},
-      {"README", LeftOutCause::kCaseCollision},
-      {"readme", LeftOutCause::kCaseCollision},
       {"Twin", LeftOutCause::kCaseCollision},  // a folder's twin: a link
       {"link", LeftOutCause::kNotFileOrFolder},
       {"folder link", LeftOutCause::kNotFileOrFolder},
@@ -82,7 +73,7 @@ TEST_F(FileServicesLeftOutTest,
       ASSERT_EQ(symlink("sub", path.c_str()), 0);
     } else if (name == "fifo") {
       ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
-    } else if (name == "socket") {
+    } else {
       // A socket's path must fit sun_path: bound from inside its folder.
       const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
       ASSERT_GE(fd, 0);
@@ -97,8 +88,6 @@ TEST_F(FileServicesLeftOutTest,
       ASSERT_EQ(chdir(cwd), 0);
       ASSERT_EQ(bound, 0);
       close(fd);
-    } else {
-      std::ofstream(path) << "x";
     }
     expected[path] = c.cause;
   }
@@ -122,52 +111,18 @@ TEST_F(FileServicesLeftOutTest,
             (std::vector<std::string>{".", "..", "kept.txt", "sub"}));
 }
 
-TEST_F(FileServicesLeftOutTest, OnlyWildcardSearchesTellAndOnlyOfTheirFolder) {
-  drives.WriteFile('c', "work/kept.txt");
-  drives.WriteFile('c', "work/caf\xC3\xA9");
-  drives.WriteFile('c', "work/sub/inner.txt");
-  drives.WriteFile('c', "work/sub/a:b");
-  // Calls that resolve paths through the folder, or look at one name of it,
-  // list no folder for the caller.
-  SearchRec rec;
-  EXPECT_EQ(files->FindFirst("c:\\work\\kept.txt", faAnyFile, rec), 0);
-  files->FindClose(rec);
-  EXPECT_TRUE(files->FileExists("c:\\work\\kept.txt"));
-  EXPECT_TRUE(files->DirectoryExists("c:\\work\\sub"));
-  EXPECT_TRUE(files->Identify("c:\\work\\sub\\inner.txt").has_value());
-  files->Close(files->OpenRead("c:\\work\\sub\\inner.txt"));
-  files->ChDir("c:\\work\\sub");
-  EXPECT_TRUE(files->DosPathOfHost(Host("work/sub")).has_value());
-  EXPECT_EQ(told, Told{});
-  // A search below the folder tells only of the folder it lists.
-  EXPECT_EQ(ToldBy("c:\\work\\sub\\*.*"),
-            (Told{{Host("work/sub/a:b"), LeftOutCause::kForbiddenName}}));
-  EXPECT_EQ(ToldBy("*.*"),  // the current directory, c:\work\sub
-            (Told{{Host("work/sub/a:b"), LeftOutCause::kForbiddenName}}));
-}
-
-TEST_F(FileServicesLeftOutTest, EachSearchTellsTheFolderAsItIsThen) {
-  drives.WriteFile('c', "work/caf\xC3\xA9");
+// Names that differ in letter case alone, which only a POSIX folder holds:
+// both are told while both are there, and the one left is in the view.
+TEST_F(FileServicesLeftOutTest, CaseTwinsAreToldUntilOneIsGone) {
   drives.WriteFile('c', "work/README");
   drives.WriteFile('c', "work/readme");
-  const Told all = {{Host("work/caf\xC3\xA9"), LeftOutCause::kNoShiftJisForm},
-                    {Host("work/README"), LeftOutCause::kCaseCollision},
-                    {Host("work/readme"), LeftOutCause::kCaseCollision}};
-  EXPECT_EQ(ToldBy("c:\\work\\*.*"), all);
-  EXPECT_EQ(ToldBy("c:\\work\\*.*"), all);  // told again by the next search
-  // Gone entries are not told; README, its twin gone, is in the view now.
-  ASSERT_EQ(unlink(Host("work/caf\xC3\xA9").c_str()), 0);
+  EXPECT_EQ(ToldBy("c:\\work\\*.*"),
+            (Told{{Host("work/README"), LeftOutCause::kCaseCollision},
+                  {Host("work/readme"), LeftOutCause::kCaseCollision}}));
   ASSERT_EQ(unlink(Host("work/readme").c_str()), 0);
   EXPECT_EQ(ToldBy("c:\\work\\*.*"), Told{});
   EXPECT_EQ(SearchNames(*files, "c:\\work\\*.*", 0),
             (std::vector<std::string>{"README"}));
-  // An entry that comes is told at the next search.
-  drives.WriteFile('c', "work/a|b");
-  EXPECT_EQ(ToldBy("c:\\work\\*.*"),
-            (Told{{Host("work/a|b"), LeftOutCause::kForbiddenName}}));
-  // An empty observer ends the telling.
-  files->SetLeftOutObserver({});
-  EXPECT_EQ(ToldBy("c:\\work\\*.*"), Told{});
 }
 
 TEST(FileServicesLeftOutOfTheRootTest, PseudoFileSystemMountPointsAreTold) {

@@ -1,5 +1,9 @@
-// The DOS view's names: CP932 round trip, left-out names, case-blind lookup
-// and collisions, links and FIFOs, pseudo file systems, listing order.
+// The DOS view's names as only the POSIX layer meets them: a backslash in a
+// host name, links, FIFOs and sockets, the JIS forms of Linux's names and
+// their twins, the yen sign beside them, the kernel's file systems. The
+// names' DOS rules (CP932, left-out names, case-blind lookup and collisions,
+// listing order, "..", long paths) are the contract's
+// (dos/testing/file_services_contract_test.cpp).
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -38,91 +42,11 @@ class FileServicesNamesTest : public ::testing::Test {
   std::unique_ptr<FileServices> files = drives.MakeServices();
 };
 
-TEST_F(FileServicesNamesTest, JapaneseNamesAppearInCp932) {
-  drives.WriteFile('c', "メモ/X.TXT", "memo");
-  drives.WriteFile('c', "表/X.TXT", "hyo");
-  EXPECT_EQ(SearchNames(*files, "c:\\*.*", faDirectory),
-            (Names{Sjis("メモ"), Sjis("表")}));
-  // 表 ends in 0x5C: the path has two components, not three.
-  EXPECT_EQ(ReadAllThrough(*files, "c:\\" + Sjis("表") + "\\X.TXT"), "hyo");
-  EXPECT_EQ(ReadAllThrough(*files, "c:\\" + Sjis("メモ") + "\\x.txt"), "memo");
-  EXPECT_EQ(SearchNames(*files, "c:\\" + Sjis("表") + "\\*.*", 0),
-            Names{"X.TXT"});
-}
-
-TEST_F(FileServicesNamesTest, LeftOutNamesAreNeverReached) {
-  // Each host name, none of which may appear in DOS, next to a file that
-  // does.
-  const char* host_names[] = {"caf\xC3\xA9",  "\xE2\x80\xBE.txt",
-                              "\xC2\xA5.txt", "\xFF\xFE",
-                              "a*b",          "a?b",
-                              "a<b",          "a|b",
-                              "a:b",          "tab\there",
-                              "nul",          "NUL"};
-  drives.WriteFile('c', "ok.txt", "ok");
-  for (const char* name : host_names) drives.WriteFile('c', name, "trap");
-  EXPECT_EQ(SearchNames(*files, "c:\\*.*", faAnyFile),
-            (Names{"DRIVE_C", "ok.txt"}));
-  EXPECT_EQ(SearchNames(*files, "c:\\*", 0), Names{"ok.txt"});
-  // The names as DOS would spell them reach nothing: the OVERLINE file's
-  // CP932 bytes name a "~.txt" file, which does not exist; "nul" is the
-  // device, never the host file.
-  const std::string tilde = "c:\\~.txt";
-  EXPECT_EQ(OpenCode(tilde), dos::kFileNotFound);
-  EXPECT_EQ(CodeOf(&FileServices::Erase, tilde), dos::kFileNotFound);
-  EXPECT_EQ(ReadAllThrough(*files, "c:\\nul"), "");
-  EXPECT_EQ(CodeOf(&FileServices::Erase, "c:\\NUL"), dos::kAccessDenied);
-  for (const char* name : host_names) {
-    EXPECT_TRUE(std::filesystem::exists(drives.HostPath('c', name))) << name;
-  }
-}
-
 TEST_F(FileServicesNamesTest, BackslashInAHostNameSplitsNothing) {
   drives.WriteFile('c', "a/b", "real");
   drives.WriteFile('c', "a\\b", "trap");
   EXPECT_EQ(ReadAllThrough(*files, "c:\\a\\b"), "real");
   EXPECT_EQ(SearchNames(*files, "c:\\*.*", faDirectory), Names{"a"});
-}
-
-TEST_F(FileServicesNamesTest, LooksUpIgnoringLetterCase) {
-  drives.WriteFile('c', "SubDir/MixedCase.Txt", "x");
-  EXPECT_EQ(ReadAllThrough(*files, "c:\\subdir\\mixedcase.txt"), "x");
-  EXPECT_EQ(ReadAllThrough(*files, "C:\\SUBDIR\\MIXEDCASE.TXT"), "x");
-  EXPECT_EQ(SearchNames(*files, "c:\\SUBDIR\\MIXEDCASE.TXT", 0),
-            Names{"MixedCase.Txt"});
-  files->ChDir("c:\\subdir");
-  EXPECT_EQ(files->GetDir('c'), "C:\\SubDir");
-}
-
-TEST_F(FileServicesNamesTest, CaseCollidingNamesAreBothLeftOut) {
-  drives.WriteFile('c', "dup.txt", "one");
-  drives.WriteFile('c', "DUP.TXT", "two");
-  drives.WriteFile('c', "Sub/inner.txt", "three");
-  drives.MakeFolder('c', "SUB");
-  drives.WriteFile('c', "keep.txt");
-  EXPECT_EQ(SearchNames(*files, "c:\\*.*", faDirectory), Names{"keep.txt"});
-  for (const char* path : {"c:\\dup.txt", "c:\\DUP.TXT", "c:\\Dup.Txt"}) {
-    EXPECT_EQ(OpenCode(path), dos::kFileNotFound) << path;
-    EXPECT_EQ(CodeOf(&FileServices::Erase, path), dos::kFileNotFound);
-    EXPECT_FALSE(files->FileExists(path));
-    EXPECT_FALSE(files->Identify(path));
-    EXPECT_EQ(files->SetFileAttr(path, faArchive), -dos::kFileNotFound);
-  }
-  EXPECT_EQ(CodeOf(&FileServices::RmDir, "c:\\SUB"), dos::kPathNotFound);
-  EXPECT_EQ(CodeOf(&FileServices::ChDir, "c:\\sub"), dos::kPathNotFound);
-  EXPECT_EQ(OpenCode("c:\\Sub\\inner.txt"), dos::kPathNotFound);
-  EXPECT_FALSE(files->DirectoryExists("c:\\Sub"));
-  EXPECT_TRUE(std::filesystem::exists(drives.HostPath('c', "dup.txt")));
-  EXPECT_TRUE(std::filesystem::exists(drives.HostPath('c', "DUP.TXT")));
-  EXPECT_TRUE(std::filesystem::exists(drives.HostPath('c', "SUB")));
-}
-
-TEST_F(FileServicesNamesTest, SecondByteCaseCollides) {
-  // 0x83 0x41 (ア) and 0x83 0x61 (ヂ) are one name to the run's case-blind
-  // path test, so neither may be listed.
-  drives.WriteFile('c', "ア", "a");
-  drives.WriteFile('c', *Cp932ToUtf8("\x83\x61"), "b");
-  EXPECT_EQ(SearchNames(*files, "c:\\*.*", 0), Names{});
 }
 
 TEST_F(FileServicesNamesTest, LinksFifosAndSocketsAreLeftOut) {
@@ -151,46 +75,6 @@ TEST_F(FileServicesNamesTest, LinksFifosAndSocketsAreLeftOut) {
   EXPECT_EQ(OpenCode("c:\\out\\passwd"), dos::kPathNotFound);
   EXPECT_EQ(CodeOf(&FileServices::RmDir, "c:\\linkdir"), dos::kPathNotFound);
   EXPECT_TRUE(std::filesystem::is_symlink(drives.HostPath('c', "link.txt")));
-}
-
-TEST_F(FileServicesNamesTest, DotDotNeverLeavesTheDrive) {
-  drives.WriteFile('c', "../outside.txt", "secret");  // beside c's folder
-  drives.WriteFile('d', "x.txt", "d");
-  for (const char* path :
-       {"c:\\..\\outside.txt", "c:..\\outside.txt", "\\..\\..\\outside.txt"}) {
-    EXPECT_EQ(OpenCode(path), dos::kFileNotFound) << path;
-  }
-  EXPECT_EQ(OpenCode("c:\\..\\d\\x.txt"), dos::kPathNotFound);
-  files->ChDir("c:\\..\\..");
-  EXPECT_EQ(files->GetDir('c'), "C:\\");
-}
-
-TEST_F(FileServicesNamesTest, ListingIsSortedByDosNameBytes) {
-  for (const char* name : {"ｱ", "~z", "b.txt", "ア.txt", "_x", "B1.txt", "0"}) {
-    drives.WriteFile('c', name);
-  }
-  // 0x30 < 0x42 < 0x5F < 0x62 < 0x7E < 0x83 (ア) < 0xB1 (ｱ).
-  EXPECT_EQ(
-      SearchNames(*files, "c:\\*.*", 0),
-      (Names{"0", "B1.txt", "_x", "b.txt", "~z", Sjis("ア.txt"), Sjis("ｱ")}));
-}
-
-TEST_F(FileServicesNamesTest, PathsAreNeverCut) {
-  // A path far beyond 79 and 255 bytes; the two files differ only at its end.
-  std::string host_folder, dos_folder = "c:";
-  for (int i = 0; i < 12; ++i) {
-    std::string name = "folder_with_a_long_name_" + std::to_string(i);
-    host_folder += name + "/";
-    dos_folder += "\\" + name;
-  }
-  drives.WriteFile('c', host_folder + "A.TXT", "a");
-  drives.WriteFile('c', host_folder + "B.TXT", "b");
-  ASSERT_GT(dos_folder.size(), 300u);
-  EXPECT_EQ(ReadAllThrough(*files, dos_folder + "\\B.TXT"), "b");
-  files->Erase(dos_folder + "\\B.TXT");
-  EXPECT_EQ(SearchNames(*files, dos_folder + "\\*.*", 0), Names{"A.TXT"});
-  files->ChDir(dos_folder);
-  EXPECT_EQ(files->GetDir(0), "C" + dos_folder.substr(1));
 }
 
 // The characters that Linux writes in their JIS form and Windows in another

@@ -1,5 +1,7 @@
-// Directory search with DOS mask semantics, the existence tests and the NUL
-// device.
+// Searches as only the POSIX layer makes them: attributes from
+// user.DOSATTRIB and the mode, the drive's label. The searches' DOS rules
+// (attributes asked for, wildcards, codes, existence tests, NUL) are the
+// contract's (dos/testing/file_services_contract_test.cpp).
 #include <sys/xattr.h>
 
 #include <gtest/gtest.h>
@@ -40,139 +42,48 @@ class FileServicesSearchTest : public ::testing::Test {
   std::unique_ptr<FileServices> files = drives.MakeServices();
 };
 
-TEST_F(FileServicesSearchTest, MaskDecidesHiddenSystemAndFolders) {
-  struct Case {
+// The attributes are user.DOSATTRIB's, as another program (Samba) writes
+// it, and read-only is the mode's; a file that never had the attribute is
+// exactly 0, without the archive bit Windows would give it.
+TEST_F(FileServicesSearchTest, AttributesAreDosattribsAndTheModes) {
+  const struct {
+    const char* path;
     int attr;
-    Names names;
   } cases[] = {
-      {0, {"arch.txt", "plain.txt", "ro.txt"}},
-      {faReadOnly | faArchive, {"arch.txt", "plain.txt", "ro.txt"}},
-      {faHidden, {"arch.txt", "hid.txt", "plain.txt", "ro.txt"}},
-      {faSysFile, {"arch.txt", "plain.txt", "ro.txt", "sys.txt"}},
-      {faDirectory, {".", "..", "arch.txt", "plain.txt", "ro.txt", "sub"}},
-      {faDirectory | faHidden,
-       {".", "..", "arch.txt", "hid.txt", "hidsub", "plain.txt", "ro.txt",
-        "sub"}},
-      {faAnyFile,
-       {".", "..", "arch.txt", "hid.txt", "hidsub", "plain.txt", "ro.txt",
-        "sub", "sys.txt"}},
+      {"c:\\work\\plain.txt", 0},
+      {"c:\\work\\ro.txt", faReadOnly},
+      {"c:\\work\\arch.txt", faArchive},
+      {"c:\\work\\hid.txt", faHidden},
+      {"c:\\work\\sys.txt", faSysFile},
+      {"c:\\work\\sub", faDirectory},
+      {"c:\\work\\hidsub", faDirectory | faHidden},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(SearchNames(*files, "c:\\work\\*.*", c.attr), c.names)
-        << "attr " << c.attr;
-  }
-}
-
-TEST_F(FileServicesSearchTest, EntriesCarryAttributesAndSizes) {
   SearchRec rec;
-  ASSERT_EQ(files->FindFirst("c:\\work\\plain.txt", faAnyFile, rec), 0);
-  EXPECT_EQ(rec.attr, 0);
+  for (const auto& c : cases) {
+    ASSERT_EQ(files->FindFirst(c.path, faAnyFile, rec), 0) << c.path;
+    EXPECT_EQ(rec.attr, c.attr) << c.path;
+    files->FindClose(rec);
+  }
+  ASSERT_EQ(files->FindFirst("c:\\work\\plain.txt", 0, rec), 0);
   EXPECT_EQ(rec.size, 5);
-  ASSERT_EQ(files->FindFirst("c:\\work\\ro.txt", faAnyFile, rec), 0);
-  EXPECT_EQ(rec.attr, faReadOnly);
-  ASSERT_EQ(files->FindFirst("c:\\work\\hidsub", faAnyFile, rec), 0);
-  EXPECT_EQ(rec.attr, faDirectory | faHidden);
+  files->FindClose(rec);
   ASSERT_EQ(files->FindFirst("c:\\work\\*.*", faAnyFile, rec), 0);
   EXPECT_EQ(rec.name, ".");
   EXPECT_EQ(rec.attr, faDirectory);
   files->FindClose(rec);
+  // And they decide what a plain search lists.
+  EXPECT_EQ(SearchNames(*files, "c:\\work\\*.*", 0),
+            (Names{"arch.txt", "plain.txt", "ro.txt"}));
 }
 
-TEST_F(FileServicesSearchTest, VolumeLabelOnlyAtARootAndWhenAsked) {
+// The label is the drive's name, DRIVE_C (the contract says only that there
+// is at most one).
+TEST_F(FileServicesSearchTest, VolumeLabelIsTheDrivesName) {
   EXPECT_EQ(SearchNames(*files, "c:\\*.*", faAnyFile),
             (Names{"DRIVE_C", "work"}));
   EXPECT_EQ(SearchNames(*files, "c:\\*.*", faVolumeID), Names{"DRIVE_C"});
   EXPECT_EQ(SearchNames(*files, "c:\\*.*", faDirectory), Names{"work"});
   EXPECT_EQ(SearchNames(*files, "c:\\work\\*.*", faVolumeID), Names{});
-}
-
-TEST_F(FileServicesSearchTest, ResultCodes) {
-  SearchRec rec;
-  EXPECT_EQ(files->FindFirst("c:\\work\\*.doc", 0, rec), -dos::kNoMoreFiles);
-  EXPECT_EQ(files->FindFirst("c:\\work\\none.txt", 0, rec),
-            -dos::kFileNotFound);
-  EXPECT_EQ(files->FindFirst("c:\\work\\hid.txt", 0, rec), -dos::kFileNotFound);
-  EXPECT_EQ(files->FindFirst("c:\\none\\*.*", faAnyFile, rec),
-            -dos::kPathNotFound);
-  EXPECT_EQ(files->FindFirst("c:\\work\\plain.txt\\*.*", 0, rec),
-            -dos::kPathNotFound);
-  EXPECT_EQ(files->FindFirst("q:\\*.*", 0, rec), -dos::kInvalidDrive);
-  drives.RemoveDrive('d');
-  EXPECT_EQ(files->FindFirst("d:\\*.*", 0, rec), -dos::kNotReady);
-  ASSERT_EQ(files->FindFirst("c:\\work\\plain.txt", 0, rec), 0);
-  EXPECT_EQ(files->FindNext(rec), -dos::kNoMoreFiles);
-  files->FindClose(rec);
-  files->FindClose(rec);  // twice, and on a search that found nothing
-  EXPECT_EQ(files->FindNext(rec), -dos::kNoMoreFiles);
-}
-
-TEST_F(FileServicesSearchTest, RelativePatternsUseTheCurrentDirectory) {
-  files->ChDir("c:\\work\\sub");
-  drives.WriteFile('c', "work/sub/in.txt");
-  EXPECT_EQ(SearchNames(*files, "*.*", 0), Names{"in.txt"});
-  EXPECT_EQ(SearchNames(*files, "..\\p*.*", 0), Names{"plain.txt"});
-  EXPECT_EQ(SearchNames(*files, "\\work\\r?.txt", 0), Names{"ro.txt"});
-}
-
-TEST_F(FileServicesSearchTest, FileExistsIsAPlainSearch) {
-  struct Case {
-    const char* path;
-    bool exists;
-  } cases[] = {
-      {"c:\\work\\plain.txt", true},  {"c:\\WORK\\PLAIN.TXT", true},
-      {"c:\\work\\ro.txt", true},     {"c:\\work\\arch.txt", true},
-      {"c:\\work\\hid.txt", false},   {"c:\\work\\sys.txt", false},
-      {"c:\\work\\sub", false},       {"c:\\work\\none", false},
-      {"c:\\none\\plain.txt", false}, {"q:\\plain.txt", false},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(files->FileExists(c.path), c.exists) << c.path;
-}
-
-TEST_F(FileServicesSearchTest, DirectoryExistsAsThePrunerReadsIt) {
-  struct Case {
-    const char* path;
-    bool exists;
-  } cases[] = {
-      {"c:\\work", true},
-      {"c:\\work\\", true},
-      {"c:\\WORK\\SUB\\", true},
-      {"c:\\work\\hidsub", false},
-      {"c:\\work\\plain.txt", false},
-      {"c:\\work\\none", false},
-      {"c:", true},
-      {"c:\\", true},
-      {"q:", true},  // a bare drive counts without any disk access
-      {"q:\\work", false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(files->DirectoryExists(c.path), c.exists) << c.path;
-  }
-}
-
-TEST_F(FileServicesSearchTest, NulIsInEveryExistingFolder) {
-  struct Case {
-    const char* path;
-    bool exists;
-  } cases[] = {
-      {"c:\\work\\nul", true},
-      {"c:\\WORK\\NUL", true},
-      {"c:\\work\\sub\\Nul", true},
-      {"c:\\nul", true},
-      {"d:\\nul", true},
-      {"d:nul", true},
-      {"work\\nul", true},
-      {"c:\\none\\nul", false},
-      {"c:\\work\\plain.txt\\nul", false},
-      {"q:\\nul", false},
-      {"c:\\work\\nul.txt", false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(files->FileExists(c.path), c.exists) << c.path;
-  }
-  EXPECT_FALSE(files->DirectoryExists("c:\\work\\nul"));
-  drives.RemoveDrive('d');
-  EXPECT_FALSE(files->FileExists("d:\\nul"));
 }
 
 }  // namespace

@@ -819,6 +819,34 @@ TEST_F(ContractTest, IdentityChangesWithTheFile) {
   EXPECT_EQ(after->inode, before->inode);
 }
 
+// An open file's identity is the file's as it is now: a write by another
+// program since the open, or since a read, shows at the next look (an
+// implementation may answer the first look with its open's own, but not
+// once the file has been read).
+TEST_F(ContractTest, IdentifyOpenTellsTheFileAsItIsNow) {
+  drives.WriteFile('c', "a.txt", "1234");
+  const fs::path host = drives.FsPath('c', "a.txt");
+  for (const bool read_first : {false, true}) {
+    SCOPED_TRACE(read_first ? "read before the look" : "looked before a read");
+    const FileHandle h = files->OpenRead("c:\\a.txt");
+    const int64_t size_at_open = files->IdentifyOpen(h).size;
+    if (read_first) {
+      char buffer[4];
+      EXPECT_EQ(files->BlockRead(h, buffer, sizeof buffer), 4u);
+    }
+    std::ofstream(host, std::ios::app | std::ios::binary) << "5";
+    EXPECT_EQ(files->IdentifyOpen(h).size, size_at_open + 1);
+    files->Close(h);
+  }
+  // Opened, written, read, then looked at first: the write shows.
+  const FileHandle h = files->OpenRead("c:\\a.txt");
+  std::ofstream(host, std::ios::app | std::ios::binary) << "6";
+  char buffer[16];
+  const size_t n = files->BlockRead(h, buffer, sizeof buffer);
+  EXPECT_EQ(files->IdentifyOpen(h).size, static_cast<int64_t>(n));
+  files->Close(h);
+}
+
 TEST_F(ContractTest, DosPathOfHostNamesAsListed) {
   drives.MakeFolder('c', "Work/メモ");
   drives.MakeFolder('c', "caf\xC3\xA9/x");

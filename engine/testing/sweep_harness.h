@@ -17,7 +17,7 @@
 #include "engine/file_inventory.h"
 #include "engine/sweep_run.h"
 #include "engine/testing/fake_ports.h"
-#include "folders/folder_view.h"
+#include "folders/folder_list_model.h"
 #include "dos/testing/fault_injecting_file_services.h"
 #include "dos/testing/temp_drives.h"
 

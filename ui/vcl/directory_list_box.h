@@ -9,7 +9,7 @@
 #include <QListWidget>
 #include <string>
 
-#include "folders/folder_view.h"
+#include "folders/folder_list_model.h"
 #include "ui/vcl/controls.h"
 
 namespace dupereap::vcl {

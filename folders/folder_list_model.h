@@ -1,7 +1,6 @@
-// A folder list as the program uses it: one current folder, moved by the
-// user, by the drive box, by typed paths, by the end-of-run refresh and by
-// pruning. Every move makes the folder the current drive and directory of the
-// file services.
+// The non-visual folder list: its current folder, the lines it shows, and
+// the events a window links to it. Every move makes the folder the current
+// drive and directory of the file services.
 #pragma once
 
 #include <functional>
@@ -9,29 +8,13 @@
 #include <vector>
 
 #include "dos/file_services.h"
+#include "folders/folder_picker.h"
 
 namespace dupereap {
 
-// What the sweep run and pruning need of a folder list.
-class FolderView {
- public:
-  virtual ~FolderView() = default;
-  // Current folder: "c:\work\old", lower case (single-byte letters only), no
-  // trailing backslash except at a drive root ("c:\").
-  virtual std::string CurrentFolder() const = 0;
-  // Moves to `folder`: nothing for an empty path or one equal to the current
-  // folder ignoring letter case; otherwise every folder on the way must exist
-  // (else IOError, and nothing changes), the folder becomes the current drive
-  // and directory, the display is rebuilt and the change event runs.
-  virtual void MoveTo(const std::string& folder) = 0;
-  // Re-reads the folder tree and runs the change event. A folder that no
-  // longer exists gives way to its nearest existing ancestor.
-  virtual void Refresh() = 0;
-};
-
 // The non-visual folder list: the one implementation of the move rules, used
 // by the command-line tool, the tests and the window's folder lists.
-class FolderListModel : public FolderView {
+class FolderListModel : public FolderPicker {
  public:
   // One line of the list's display.
   struct Entry {
@@ -69,7 +52,6 @@ class FolderListModel : public FolderView {
   void SetOnChange(std::function<void()> handler) {
     on_change_ = std::move(handler);
   }
-  const std::function<void()>& OnChange() const { return on_change_; }
 
   // Runs before the change event when a move changes the drive, so that a
   // linked drive box can show the new drive first.
