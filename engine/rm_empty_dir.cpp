@@ -4,9 +4,9 @@
 
 namespace dupereap {
 
-void RmEmptyDir(FileServices& files, FolderView& view1, FolderView& view2,
+void RmEmptyDir(FileServices& files, FolderPicker& view1, FolderPicker& view2,
                 const std::string& start, std::vector<std::string>& removed) {
-  FolderView* const views[] = {&view1, &view2};
+  FolderPicker* const views[] = {&view1, &view2};
   std::string w = start;
   for (;;) {
     if (!files.DirectoryExists(w)) return;

@@ -16,7 +16,7 @@ namespace dupereap {
 // the removal fails the views moved in that pass go back. Appends every
 // removed folder, without trailing backslash, deepest first, to `removed`.
 // Errors raised by moving a view pass to the caller.
-void RmEmptyDir(FileServices& files, FolderView& view1, FolderView& view2,
+void RmEmptyDir(FileServices& files, FolderPicker& view1, FolderPicker& view2,
                 const std::string& start, std::vector<std::string>& removed);
 
 }  // namespace dupereap

@@ -25,8 +25,8 @@ struct SweepPorts {
   Gauge& gauge;
   StartStopButton& button;
   RunOptions& options;
-  FolderView& reference_view;  // the reference side's folder list
-  FolderView& sweep_view;      // the sweep side's folder list
+  FolderPicker& reference_view;  // the reference side's folder list
+  FolderPicker& sweep_view;      // the sweep side's folder list
   Yielder& yielder;
   FileServices& files;
   FileInventory& reference;  // the reference side's file list

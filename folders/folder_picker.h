@@ -26,9 +26,4 @@ class FolderPicker {
   virtual void Refresh() = 0;
 };
 
-// The name engine/ and ui/vcl/ still write: "folder view" is the DOS
-// layers' name for a host folder's checked listing (docs/design/layers.md,
-// "Names"), so it goes once they say FolderPicker.
-using FolderView = FolderPicker;
-
 }  // namespace dupereap

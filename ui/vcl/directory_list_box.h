@@ -16,13 +16,13 @@ namespace dupereap::vcl {
 
 class TDriveComboBox;
 
-class TDirectoryListBox : public TWinControl, public FolderView {
+class TDirectoryListBox : public TWinControl, public FolderPicker {
  public:
   static constexpr int kItemHeight = 16;
 
   TDirectoryListBox(TWinControl* parent, FileServices& files);
 
-  // FolderView, as the model does it; every move rebuilds the lines, then
+  // FolderPicker, as the model does it; every move rebuilds the lines, then
   // runs OnChange.
   std::string CurrentFolder() const override { return model_.CurrentFolder(); }
   void MoveTo(const std::string& folder) override { model_.MoveTo(folder); }
