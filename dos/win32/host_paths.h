@@ -1,5 +1,6 @@
-// From host paths to DOS names: which DOS path, if any, names the file at a
-// full Windows path ("C:\Users\me\x", as GetFullPathNameW gives it).
+// From host paths to DOS names (the rules of dos/host_path_rules.h): which
+// DOS path, if any, names the file at a full Windows path ("C:\Users\me\x",
+// as GetFullPathNameW gives it).
 //
 // The path is taken apart and matched against the drives' own folders,
 // ignoring letter case as the system does, the drive whose folder holds it
