@@ -43,13 +43,13 @@ std::wstring LongForm(const std::wstring& extended) {
 
 }  // namespace
 
-std::optional<std::pair<char, std::vector<std::string>>> HostPaths::NamesOfHost(
+DosResult<HostPaths::DriveNames> HostPaths::NamesOfHost(
     const std::string& host_path, bool folder_only, char only_drive) {
   std::optional<std::wstring> wide = WideOfUtf8(host_path);
-  if (!wide || !Absolute(*wide)) return std::nullopt;
+  if (!wide || !Absolute(*wide)) return DriveNames();
   std::optional<std::vector<std::wstring>> parts =
       Components(LongForm(ExtendedPathOf(*wide)));
-  if (!parts) return std::nullopt;
+  if (!parts) return DriveNames();
   DriveTable& drives = resolver_.Drives();
   const std::vector<char> letters =
       only_drive != 0 ? std::vector<char>{only_drive} : drives.Letters();
@@ -60,46 +60,50 @@ std::optional<std::pair<char, std::vector<std::string>>> HostPaths::NamesOfHost(
         return Components(drives.Root(letter));
       },
       EqualIgnoringCase);
-  if (!drive) return std::nullopt;
+  if (!drive) return DriveNames();
   const auto [best, best_len] = *drive;
   std::vector<std::string> names;
-  FolderView view;
-  try {
-    view = resolver_.RootView(best);
-  } catch (const IOError& e) {
-    if (e.Code() == dos::kNotReady) return std::nullopt;
-    throw;
+  DosResult<FolderView> root =
+      DosResultOfCall([&] { return resolver_.RootView(best); });
+  if (!root.ok()) {
+    if (root.error() == DosError(dos::kNotReady)) return DriveNames();
+    return root.error();
   }
+  FolderView view = std::move(*root);
   std::wstring host = drives.Root(best);
   for (size_t i = best_len; i < parts->size(); ++i) {
-    const ViewEntry* e = resolver_.FindHostEntry(best, host, i == best_len,
-                                                 view, (*parts)[i]);
+    const ViewEntry* e = nullptr;
+    const std::error_code error = DosErrorOfCall([&] {
+      e = resolver_.FindHostEntry(best, host, i == best_len, view, (*parts)[i]);
+    });
+    if (error) return error;
     const bool last = i + 1 == parts->size();
     if (!EntryOnTheWay(e != nullptr, e != nullptr && e->IsFolder(), last,
                        folder_only)) {
-      return std::nullopt;
+      return DriveNames();
     }
     names.push_back(e->dos_name);
     if (last) break;
     host = JoinHostPath(host, e->host_name);
     FolderView next;
-    const DWORD error =
+    const DWORD listing =
         resolver_.Cache().Get(host, false, drives.KeepsViews(best), next);
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-        error == ERROR_DIRECTORY) {
-      return std::nullopt;  // went meanwhile: no DOS form
+    if (listing == ERROR_FILE_NOT_FOUND || listing == ERROR_PATH_NOT_FOUND ||
+        listing == ERROR_DIRECTORY) {
+      return DriveNames();  // went meanwhile: no DOS form
     }
-    if (error != 0) RaiseWin32Error(error, false);
+    if (listing != 0) return DosErrorOfWin32(listing, false);
     view = std::move(next);
   }
-  return std::make_pair(best, std::move(names));
+  return DriveNames(std::make_pair(best, std::move(names)));
 }
 
-std::optional<std::string> HostPaths::DosPathOfHost(
+DosResult<std::optional<std::string>> HostPaths::DosPathOfHost(
     const std::string& host_path) {
-  auto names = NamesOfHost(host_path, false);
-  if (!names) return std::nullopt;
-  return DosPathText(names->first, names->second);
+  DosResult<DriveNames> names = NamesOfHost(host_path, false);
+  if (!names.ok()) return names.error();
+  if (!*names) return std::optional<std::string>();
+  return std::optional<std::string>(DosPathText((*names)->first, (*names)->second));
 }
 
 }  // namespace dupereap::win32

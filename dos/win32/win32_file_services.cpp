@@ -236,7 +236,7 @@ class Win32FileServices final : public FileServices {
   std::optional<std::string> DosPathOfHost(
       const std::string& host_path) override {
     const Lock lock(state_);
-    return host_paths_.DosPathOfHost(host_path);
+    return ValueOrRaise(host_paths_.DosPathOfHost(host_path));
   }
 
   std::optional<std::string> HostPathOf(const std::string& dos_path) override {
@@ -275,11 +275,11 @@ class Win32FileServices final : public FileServices {
           cwd.resize(n);
           std::optional<std::string> utf8 = Utf8OfWide(cwd);
           if (!utf8) return Names();
-          return win32::DosResultOfCall([&]() -> Names {
-            auto names = host_paths_.NamesOfHost(*utf8, true, letter);
-            if (!names || names->first != letter) return Names();
-            return std::move(names->second);
-          });
+          DosResult<HostPaths::DriveNames> names =
+              host_paths_.NamesOfHost(*utf8, true, letter);
+          if (!names.ok()) return names.error();
+          if (!*names || (*names)->first != letter) return Names();
+          return Names(std::move((*names)->second));
         }));
   }
 
