@@ -6,33 +6,18 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 #include <optional>
 
 #include "dos/dos_error.h"
 #include "dos/dos_names.h"
 #include "dos/dos_path.h"
+#include "dos/dos_search_rules.h"
 #include "dos/posix/host_erasure.h"
 #include "dos/view/change_stamps.h"
 #include "dos/view/erasure_temp_name.h"
 #include "dos/view/host_at.h"
 
 namespace dupereap {
-
-namespace {
-
-// What SearchRec::state holds: the entries found, and the next one's index.
-struct SearchState {
-  std::vector<SearchRec> found;
-  size_t next = 0;
-};
-
-// Name of the volume-label entry a search at a drive root reports.
-std::string VolumeLabel(char drive) {
-  return std::string("DRIVE_") + static_cast<char>(drive - 'a' + 'A');
-}
-
-}  // namespace
 
 bool DirectorySearch::StatEntriesNow(
     const std::string& folder, const FolderListing& checked,
@@ -66,13 +51,10 @@ bool DirectorySearch::StatEntriesNow(
 
 std::error_code DirectorySearch::First(const std::string& pattern, int attr,
                                        SearchRec& rec) {
-  std::optional<ParsedDosPath> parsed = ParseDosPath(pattern);
-  if (!parsed || parsed->names.empty() || parsed->trailing_separator) {
-    return DosError(dos::kPathNotFound);
-  }
-  const char letter = parsed->drive.value_or(drives_.Current());
-  if (!drives_.Has(letter)) return DosError(dos::kInvalidDrive);
-  const std::string last = parsed->names.back();
+  DosResult<SearchRequest> request = ParseSearchPattern(pattern, drives_);
+  if (!request.ok()) return request.error();
+  const char letter = request->drive;
+  const std::string& last = request->last;
   std::string folder;
   FolderView view;  // checked just now
   bool at_root = false;
@@ -82,58 +64,28 @@ std::error_code DirectorySearch::First(const std::string& pattern, int attr,
     view = r->listing;
     at_root = r->at_root;
   } else {
-    parsed->names.pop_back();
-    const std::vector<std::string> names =
-        ResolveNames(*parsed, drives_.CurrentDirectory(letter));
     DosResult<FolderWalk> walk =
-        resolver_.WalkFolders(letter, names, {.caught_up = true});
+        resolver_.WalkFolders(letter, request->folder, {.caught_up = true});
     if (!walk.ok()) return walk.error();
     folder = std::move(walk->host);
     view = std::move(walk->view);
-    at_root = names.empty();
+    at_root = request->AtRoot();
     if (walk->kept_by_notices) {
       recent_.Remember(pattern, letter, folder, view, at_root);
     }
   }
 
-  auto state = std::make_shared<SearchState>();
-  if (at_root && (attr & faVolumeID) &&
-      MatchesDosPattern(VolumeLabel(letter), last)) {
-    state->found.push_back(SearchRec{VolumeLabel(letter), faVolumeID, 0, {}});
-  }
-  if (attr != faVolumeID) {
-    if (!at_root && (attr & faDirectory)) {
-      for (const char* dots : {".", ".."}) {
-        if (MatchesDosPattern(dots, last)) {
-          state->found.push_back(SearchRec{dots, faDirectory, 0, {}});
-        }
-      }
-    }
-    if (!HasWildcards(last) && IsNulDeviceName(last)) {
-      state->found.push_back(SearchRec{"NUL", 0, 0, {}});
-    }
+  std::vector<SearchRec> found = DosOwnEntries(letter, at_root, last, attr);
+  if (SearchesFolderEntries(attr)) {
     std::error_code error =
-        CollectMatches(folder, *view, reads_before, last, attr, state->found);
+        CollectMatches(folder, *view, reads_before, last, attr, found);
     if (error) return error;
   }
-  if (state->found.empty()) {
-    return DosError(HasWildcards(last) ? dos::kNoMoreFiles
-                                       : dos::kFileNotFound);
-  }
-  rec.state = state;
-  return Next(rec);
+  return StartSearch(std::move(found), last, rec);
 }
 
 std::error_code DirectorySearch::Next(SearchRec& rec) {
-  auto* state = static_cast<SearchState*>(rec.state.get());
-  if (state == nullptr || state->next >= state->found.size()) {
-    return DosError(dos::kNoMoreFiles);
-  }
-  const SearchRec& found = state->found[state->next++];
-  rec.name = found.name;
-  rec.attr = found.attr;
-  rec.size = found.size;
-  return {};
+  return NextOfSearch(rec);
 }
 
 bool DirectorySearch::PutBackLeftovers(const std::string& folder,
@@ -226,7 +178,6 @@ std::error_code DirectorySearch::CollectMatches(
   } else if (const ListedEntry* e = checked.Find(pattern)) {
     candidates.push_back(e);
   }
-  const uint8_t selective = faHidden | faSysFile | faDirectory;
   attributes_.FollowMounts(cache_.MountEpoch());
   for (size_t i = 0; i < candidates.size(); ++i) {
     const ListedEntry* e = candidates[i];
@@ -241,7 +192,7 @@ std::error_code DirectorySearch::CollectMatches(
       }
     }
     uint8_t a = ReadDosAttributes(host, st, e->dos_name, &attributes_);
-    if ((a & selective & ~attr) != 0) continue;
+    if (!FoundByAttributes(a, attr)) continue;
     out.push_back(
         SearchRec{e->dos_name, a, S_ISDIR(st.st_mode) ? 0 : st.st_size, {}});
   }

@@ -1,17 +1,16 @@
-// DOS directory searches (FindFirst, FindNext): the entries of a folder's
-// view whose names match a pattern and whose attributes the search asks for.
+// DOS directory searches (FindFirst, FindNext) on POSIX: the entries of a
+// folder's view whose names match a pattern and whose attributes the search
+// asks for. DOS's own rules of a search (the pattern, the drive, the volume
+// label, "." and "..", NUL, the attribute filter, the entries handed out
+// one by one) are those of dos/dos_search_rules.h; here is how a folder's
+// entries are found.
 //
-// The entries a search finds are all gathered at its start and handed out
-// one by one: a folder's view is a snapshot, and a search that read the
-// folder as it went could meet an entry twice or miss one moved meanwhile.
-// Besides the view's entries a search reports what DOS does: the volume
-// label at a drive's root, "." and ".." below it, and the NUL device of any
-// folder. Sizes and attributes are those of now: a search with wildcards
-// takes them from its own walk's read of the folder when there was one, else
-// stats the matching entries of the view again (the view's names are those
-// of now, its entries' stats need not be); one without looks at its single
-// entry again. A search with wildcards also tells an observer,
-// when one is set, of the folder's entries left out of its view.
+// Sizes and attributes are those of now: a search with wildcards takes them
+// from its own walk's read of the folder when there was one, else stats the
+// matching entries of the view again (the view's names are those of now,
+// its entries' stats need not be); one without looks at its single entry
+// again. A search with wildcards also tells an observer, when one is set,
+// of the folder's entries left out of its view, as it lists them.
 //
 // A search with wildcards is also where a file left by an interrupted
 // erasure (dos/view/erasure_temp_name.h) goes back under its own name: the

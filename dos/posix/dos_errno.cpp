@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "dos/dos_error.h"
+#include "dos/posix/dos_result.h"
 
 namespace dupereap {
 
@@ -42,6 +43,15 @@ int DosCodeOfErrno(int err, bool names_file) {
     default:
       return dos::kHostOther;
   }
+}
+
+std::error_code DosErrorOfErrno(int err, bool names_file) {
+  if (err == ENOMEM) return DosError(kDosInsufficientMemory);
+  return DosError(DosCodeOfErrno(err, names_file));
+}
+
+std::error_code DosErrorOfLastErrno(bool names_file) {
+  return DosErrorOfErrno(errno, names_file);
 }
 
 }  // namespace dupereap

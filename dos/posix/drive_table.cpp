@@ -1,9 +1,5 @@
 #include "dos/posix/drive_table.h"
 
-#include <optional>
-
-#include "dos/dos_error.h"
-#include "dos/dos_path.h"
 #include "dos/posix/path_resolver.h"
 #include "dos/view/change_stamps.h"
 #include "dos/view/host_at.h"
@@ -12,65 +8,57 @@ namespace dupereap {
 
 namespace {
 
-char LowerDrive(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
-
-DosDrives::DosDrives(const DriveTable& table) {
-  for (const auto& [letter, host] : table) {
-    std::string root = host;
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    drives_[LowerDrive(letter)] = Drive{root, {}};
-  }
-  if (drives_.count('c')) {
-    current_ = 'c';
-  } else if (!drives_.empty()) {
-    current_ = drives_.begin()->first;
-  }
-}
-
-std::vector<char> DosDrives::Letters() const {
+std::vector<char> LettersOf(const DriveTable& table) {
   std::vector<char> letters;
-  for (const auto& entry : drives_) letters.push_back(entry.first);
+  for (const auto& entry : table) letters.push_back(entry.first);
   return letters;
 }
 
+// CHDIR's host part: the walk through the cached views.
+class ResolverWalker final : public FolderWalker {
+ public:
+  explicit ResolverWalker(PathResolver& resolver) : resolver_(resolver) {}
+
+  DosResult<std::vector<std::string>> ListedFolderNames(
+      char drive, std::span<const std::string> names) override {
+    DosResult<FolderWalk> walk =
+        resolver_.WalkFolders(drive, names, {.collect_names = true});
+    if (!walk.ok()) return walk.error();
+    return std::move(walk->names);
+  }
+
+ private:
+  PathResolver& resolver_;
+};
+
+}  // namespace
+
+DosDrives::DosDrives(const DriveTable& table)
+    : DosDriveTable(LettersOf(table)) {
+  for (const auto& [letter, host] : table) {
+    std::string root = host;
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    roots_[LowerDriveLetter(letter)] = root;
+  }
+}
+
 bool DosDrives::IsDriveRoot(const std::string& host_folder) const {
-  for (const auto& entry : drives_) {
-    if (entry.second.root == host_folder) return true;
+  for (const auto& entry : roots_) {
+    if (entry.second == host_folder) return true;
   }
   return false;
 }
 
-DosResult<std::string> DosDrives::GetDir(char drive) const {
-  const char letter = drive == 0 ? current_ : LowerDrive(drive);
-  auto it = drives_.find(letter);
-  if (it == drives_.end()) return DosError(dos::kInvalidDrive);
-  return DosPathText(letter, it->second.cwd);
-}
-
 std::error_code DosDrives::ChDir(const std::string& path,
                                  PathResolver& resolver) {
-  std::optional<ParsedDosPath> parsed = ParseDosPath(path);
-  if (path.empty() || !parsed) return DosError(dos::kPathNotFound);
-  const char letter = parsed->drive.value_or(current_);
-  if (!Has(letter)) return DosError(dos::kInvalidDrive);
-  const std::vector<std::string> names =
-      ResolveNames(*parsed, CurrentDirectory(letter));
-  DosResult<FolderWalk> walk =
-      resolver.WalkFolders(letter, names, {.collect_names = true});
-  if (!walk.ok()) return walk.error();
-  SetCurrentDirectory(letter, std::move(walk->names));
-  if (parsed->drive) current_ = letter;
-  return {};
+  ResolverWalker walker(resolver);
+  return ChDir(path, walker);
 }
 
 bool DosDrives::IsRootOfAnyDrive(const struct stat& st) const {
-  for (const auto& entry : drives_) {
+  for (const auto& entry : roots_) {
     struct stat root {};
-    const HostAt at(entry.second.root);
+    const HostAt at(entry.second);
     if (at.Ok() && fstatat(at.Dir(), at.Name(), &root, 0) == 0 &&
         SameInode(root, st)) {
       return true;
@@ -81,8 +69,9 @@ bool DosDrives::IsRootOfAnyDrive(const struct stat& st) const {
 
 DosResult<bool> DosDrives::IsCurrentDirectoryOfAnyDrive(
     const struct stat& st, PathResolver& resolver) const {
-  for (const auto& [letter, drive] : drives_) {
-    DosResult<FolderWalk> walk = resolver.WalkFolders(letter, drive.cwd);
+  for (char letter : Letters()) {
+    DosResult<FolderWalk> walk =
+        resolver.WalkFolders(letter, CurrentDirectory(letter));
     if (!walk.ok()) {
       if (IsOutOfMemory(walk.error())) return walk.error();
       continue;

@@ -3,30 +3,18 @@
 #include <limits.h>
 #include <stdlib.h>
 
-#include <algorithm>
-
 #include "dos/dos_error.h"
 #include "dos/dos_path.h"
+#include "dos/host_path_rules.h"
 #include "dos/posix/folder_view.h"
 
 namespace dupereap {
 
 namespace {
 
-// Host path components, lexically: empty and "." parts dropped; nothing when
-// a ".." would need the links on the way to be read.
+// Host path components, lexically (dos/host_path_rules.h).
 std::optional<std::vector<std::string>> HostComponents(const std::string& p) {
-  std::vector<std::string> parts;
-  size_t i = 0;
-  while (i <= p.size()) {
-    size_t end = p.find('/', i);
-    if (end == std::string::npos) end = p.size();
-    std::string part = p.substr(i, end - i);
-    if (part == "..") return std::nullopt;
-    if (!part.empty() && part != ".") parts.push_back(part);
-    i = end + 1;
-  }
-  return parts;
+  return HostPathNames<char>(p, '/');
 }
 
 // The components of a drive's host folder as the host resolves it.
@@ -36,12 +24,8 @@ std::optional<std::vector<std::string>> CanonicalRoot(const std::string& root) {
   return HostComponents(resolved);
 }
 
-// Whether `root`'s components begin `parts`.
-bool Holds(const std::vector<std::string>& root,
-           const std::vector<std::string>& parts) {
-  return root.size() <= parts.size() &&
-         std::equal(root.begin(), root.end(), parts.begin());
-}
+// Host names are compared as they stand: the host tells case apart.
+bool SameName(const std::string& a, const std::string& b) { return a == b; }
 
 }  // namespace
 
@@ -49,12 +33,13 @@ DosResult<DosNames> HostPaths::NamesOfHost(char letter,
                                            const std::string& host,
                                            bool folder_only) {
   std::optional<std::vector<std::string>> parts = HostComponents(host);
-  std::optional<std::vector<std::string>> root =
-      CanonicalRoot(drives_.Root(letter));
-  if (!parts || !root || !Holds(*root, *parts)) return DosNames();
+  if (!parts) return DosNames();
+  std::optional<std::pair<char, size_t>> drive =
+      ClosestDrive({letter}, *parts, CanonicalRootOf(), SameName);
+  if (!drive) return DosNames();
   return NamesBelowRoot(
       letter,
-      std::vector<std::string>(parts->begin() + root->size(), parts->end()),
+      std::vector<std::string>(parts->begin() + drive->second, parts->end()),
       folder_only);
 }
 
@@ -64,24 +49,21 @@ DosResult<std::optional<std::string>> HostPaths::DosPathOfHost(
   if (host_path.empty() || host_path[0] != '/') return none;
   std::optional<std::vector<std::string>> parts = HostComponents(host_path);
   if (!parts) return none;
-  char best = 0;
-  size_t best_len = 0;
-  for (char letter : drives_.Letters()) {
-    std::optional<std::vector<std::string>> root =
-        CanonicalRoot(drives_.Root(letter));
-    if (!root || !Holds(*root, *parts)) continue;
-    if (best == 0 || root->size() > best_len) {
-      best = letter;
-      best_len = root->size();
-    }
-  }
-  if (best == 0) return none;
+  std::optional<std::pair<char, size_t>> drive =
+      ClosestDrive(drives_.Letters(), *parts, CanonicalRootOf(), SameName);
+  if (!drive) return none;
+  const auto [best, best_len] = *drive;
   DosResult<DosNames> names = NamesBelowRoot(
       best, std::vector<std::string>(parts->begin() + best_len, parts->end()),
       false);
   if (!names.ok()) return names.error();
   if (!*names) return none;
   return std::optional<std::string>(DosPathText(best, **names));
+}
+
+std::function<std::optional<std::vector<std::string>>(char)>
+HostPaths::CanonicalRootOf() const {
+  return [this](char letter) { return CanonicalRoot(drives_.Root(letter)); };
 }
 
 DosResult<DosNames> HostPaths::NamesBelowRoot(
@@ -107,7 +89,8 @@ DosResult<DosNames> HostPaths::NamesBelowRoot(
     }
     const ListedEntry* e = (*view)->FindHost(host_names[i]);
     const bool last = i + 1 == host_names.size();
-    if (e == nullptr || ((!last || folder_only) && !e->IsFolder())) {
+    if (!EntryOnTheWay(e != nullptr, e != nullptr && e->IsFolder(), last,
+                       folder_only)) {
       return DosNames();
     }
     names.push_back(e->dos_name);

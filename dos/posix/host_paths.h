@@ -1,15 +1,16 @@
 // From host paths to DOS names: which DOS path, if any, names the file at an
 // absolute host path.
 //
-// The host path is taken apart lexically and matched against the drives'
-// host folders as the host resolves them (realpath), the drive whose folder
-// holds it most closely winning; below that folder every host name on the
-// way must be an entry of its folder's view, whose DOS name it then takes.
-// A name left out of the view means the path has no DOS form; a folder on
-// the way that cannot be read tells nothing of that, and is an error of its
-// own.
+// The rules are those of dos/host_path_rules.h: the host path is taken
+// apart lexically and matched against the drives' host folders as the host
+// resolves them (realpath), the drive whose folder holds it most closely
+// winning; below that folder every host name on the way must be an entry
+// of its folder's view, whose DOS name it then takes. A name left out of
+// the view means the path has no DOS form; a folder on the way that cannot
+// be read tells nothing of that, and is an error of its own.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ class HostPaths {
       const std::string& host_path);
 
  private:
+  // A drive's host folder as names, as the host resolves it.
+  std::function<std::optional<std::vector<std::string>>(char)>
+  CanonicalRootOf() const;
   DosResult<DosNames> NamesBelowRoot(char letter,
                                      const std::vector<std::string>& host_names,
                                      bool folder_only);

@@ -12,8 +12,8 @@
 //                     thread
 //   host_paths        host paths to DOS paths
 //
-// The pieces report failures as DOS errors (dos/posix/dos_result.h). Here,
-// and only here, they take the forms the contract gives each call: a
+// The pieces report failures as DOS errors (dos/dos_result.h). Here, and
+// only here, they take the forms the contract gives each call: a
 // negated DOS code for the searches and the attribute calls, an IOError
 // raised for the rest, and OutOfMemoryError for memory that ran out,
 // whatever the call.
@@ -55,28 +55,6 @@
 namespace dupereap {
 
 namespace {
-
-[[noreturn]] void Raise(const std::error_code& error) {
-  if (IsOutOfMemory(error)) throw OutOfMemoryError();
-  throw IOError(error.value());
-}
-
-void RaiseOnError(const std::error_code& error) {
-  if (error) Raise(error);
-}
-
-template <typename T>
-T ValueOrRaise(DosResult<T> result) {
-  if (!result.ok()) Raise(result.error());
-  return std::move(*result);
-}
-
-// 0, or the negated DOS code; memory that ran out is raised all the same.
-int NegatedCode(const std::error_code& error) {
-  if (!error) return 0;
-  if (IsOutOfMemory(error)) throw OutOfMemoryError();
-  return -error.value();
-}
 
 class PosixFileServices final : public FileServices {
  public:
@@ -193,7 +171,7 @@ class PosixFileServices final : public FileServices {
       open_files_.FollowMounts(cache_.MountEpoch());
       return target;
     }();
-    if (!found.ok()) Raise(found.error());
+    if (!found.ok()) RaiseDosError(found.error());
     return ValueOrRaise(open_files_.OpenFound(*found));
   }
 
@@ -310,18 +288,14 @@ class PosixFileServices final : public FileServices {
 
  private:
   // The current drive's current directory: the process's own, where its
-  // DOS form can be had; else the drive's root.
+  // DOS form can be had; else the drive's root (dos/dos_drives.h).
   void StartInProcessDirectory() {
-    const char letter = drives_.Current();
-    if (letter == 0) return;
-    char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd) == nullptr) return;
-    DosResult<DosNames> names = host_paths_.NamesOfHost(letter, cwd, true);
-    if (!names.ok()) {
-      if (IsOutOfMemory(names.error())) throw OutOfMemoryError();
-      return;
-    }
-    if (*names) drives_.SetCurrentDirectory(letter, std::move(**names));
+    RaiseOnError(drives_.StartInProcessDirectory(
+        [&](char letter) -> DosResult<DosNames> {
+          char cwd[PATH_MAX];
+          if (getcwd(cwd, sizeof cwd) == nullptr) return DosNames();
+          return host_paths_.NamesOfHost(letter, cwd, true);
+        }));
   }
 
   using Lock = std::lock_guard<std::recursive_mutex>;

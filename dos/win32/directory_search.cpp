@@ -1,28 +1,16 @@
 #include "dos/win32/directory_search.h"
 
-#include <memory>
-#include <optional>
 #include <vector>
 
 #include "dos/dos_error.h"
 #include "dos/dos_names.h"
-#include "dos/dos_path.h"
+#include "dos/dos_search_rules.h"
 #include "dos/win32/host_files.h"
+#include "dos/win32/win32_errors.h"
 
 namespace dupereap::win32 {
 
 namespace {
-
-struct SearchState {
-  std::vector<SearchRec> found;
-  size_t next = 0;
-};
-
-// The volume-label entry of a search at a drive root: the same name as on
-// every host, so that a run's log does not depend on the disk's label.
-std::string VolumeLabel(char drive) {
-  return std::string("DRIVE_") + static_cast<char>(drive - 'a' + 'A');
-}
 
 // The entry `host_name` of `folder` as the system lists it now; false
 // when it went or is now something the view would leave out.
@@ -58,91 +46,59 @@ uint8_t DosAttributesOf(DWORD attributes) {
                     faArchive));
 }
 
-void DirectorySearch::First(const std::string& pattern, int attr,
-                            SearchRec& rec) {
-  to_tell_.clear();
-  std::optional<ParsedDosPath> parsed = ParseDosPath(pattern);
-  if (!parsed || parsed->names.empty() || parsed->trailing_separator) {
-    throw IOError(dos::kPathNotFound);
-  }
-  DriveTable& drives = resolver_.Drives();
-  const char letter = parsed->drive.value_or(drives.Current());
-  if (!drives.Has(letter)) throw IOError(dos::kInvalidDrive);
-  const std::string last = parsed->names.back();
-  parsed->names.pop_back();
-  const std::vector<std::string> names =
-      ResolveNames(*parsed, drives.CurrentDirectory(letter));
-  FolderWalk walk = resolver_.WalkFolders(letter, names);
-  const bool at_root = names.empty();
+std::error_code DirectorySearch::First(const std::string& pattern, int attr,
+                                       SearchRec& rec) {
+  DosResult<SearchRequest> request =
+      ParseSearchPattern(pattern, resolver_.Drives());
+  if (!request.ok()) return request.error();
+  const char letter = request->drive;
+  const std::string& last = request->last;
+  const bool at_root = request->AtRoot();
+  DosResult<FolderWalk> walk = DosResultOfCall(
+      [&] { return resolver_.WalkFolders(letter, request->folder); });
+  if (!walk.ok()) return walk.error();
 
-  auto state = std::make_shared<SearchState>();
-  if (at_root && (attr & faVolumeID) &&
-      MatchesDosPattern(VolumeLabel(letter), last)) {
-    state->found.push_back(SearchRec{VolumeLabel(letter), faVolumeID, 0, {}});
-  }
-  if (attr != faVolumeID) {
-    if (!at_root && (attr & faDirectory)) {
-      for (const char* dots : {".", ".."}) {
-        if (MatchesDosPattern(dots, last)) {
-          state->found.push_back(SearchRec{dots, faDirectory, 0, {}});
-        }
-      }
-    }
+  std::vector<SearchRec> found = DosOwnEntries(letter, at_root, last, attr);
+  if (SearchesFolderEntries(attr)) {
     std::vector<ViewEntry> candidates;
     if (HasWildcards(last)) {
-      const FolderView fresh = resolver_.FreshView(letter, walk.host, at_root);
-      for (const ViewEntry& e : fresh->Entries()) {
+      DosResult<FolderView> fresh = DosResultOfCall(
+          [&] { return resolver_.FreshView(letter, walk->host, at_root); });
+      if (!fresh.ok()) return fresh.error();
+      for (const ViewEntry& e : (*fresh)->Entries()) {
         if (MatchesDosPattern(e.dos_name, last)) candidates.push_back(e);
       }
       if (left_out_observer_) {
-        for (const LeftOutName& l : fresh->LeftOut()) {
-          to_tell_.push_back(LeftOutEntry{
-              DisplayPathOf(walk.host) +
-                  (walk.host.back() == L'\\' ? "" : "\\") + l.host_name,
-              l.cause});
+        const std::string folder =
+            DisplayPathOf(walk->host) +
+            (walk->host.back() == L'\\' ? "" : "\\");
+        for (const LeftOutName& l : (*fresh)->LeftOut()) {
+          left_out_observer_(LeftOutEntry{folder + l.host_name, l.cause});
         }
       }
     } else {
-      if (IsNulDeviceName(last)) {
-        state->found.push_back(SearchRec{"NUL", 0, 0, {}});
-      }
+      const ViewEntry* e = nullptr;
+      const std::error_code error = DosErrorOfCall([&] {
+        e = resolver_.FindEntry(letter, walk->host, at_root, walk->view, last);
+      });
+      if (error) return error;
       ViewEntry now;
-      if (const ViewEntry* e = resolver_.FindEntry(letter, walk.host, at_root,
-                                                   walk.view, last);
-          e != nullptr && EntryNow(walk.host, *e, now)) {
+      if (e != nullptr && EntryNow(walk->host, *e, now)) {
         candidates.push_back(std::move(now));
       }
     }
-    const uint8_t selective = faHidden | faSysFile | faDirectory;
     for (const ViewEntry& e : candidates) {
       const uint8_t a = DosAttributesOf(e.attributes);
-      if ((a & selective & ~attr) != 0) continue;
-      state->found.push_back(SearchRec{e.dos_name, a, e.size, {}});
+      if (FoundByAttributes(a, attr)) {
+        found.push_back(SearchRec{e.dos_name, a, e.size, {}});
+      }
     }
   }
-  if (state->found.empty()) {
-    throw IOError(HasWildcards(last) ? dos::kNoMoreFiles : dos::kFileNotFound);
-  }
-  rec.state = state;
-  Next(rec);
+  return StartSearch(std::move(found), last, rec);
 }
 
-void DirectorySearch::TellLeftOut() {
-  std::vector<LeftOutEntry> told;
-  told.swap(to_tell_);
-  if (!left_out_observer_) return;
-  for (const LeftOutEntry& e : told) left_out_observer_(e);
-}
-
-void DirectorySearch::Next(SearchRec& rec) {
-  auto* state = static_cast<SearchState*>(rec.state.get());
-  if (state == nullptr || state->next >= state->found.size()) {
-    throw IOError(dos::kNoMoreFiles);
-  }
-  const SearchRec& found = state->found[state->next++];
-  rec.name = found.name;
-  rec.attr = found.attr;
-  rec.size = found.size;
+std::error_code DirectorySearch::Next(SearchRec& rec) {
+  return NextOfSearch(rec);
 }
 
 }  // namespace dupereap::win32

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include "dos/dos_error.h"
-#include "dos/dos_path.h"
 #include "dos/win32/host_files.h"
 #include "dos/win32/wide_text.h"
 
@@ -24,37 +22,23 @@ std::wstring FullPath(const std::wstring& folder) {
   return full;
 }
 
-}  // namespace
-
-char LowerDrive(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+std::vector<char> LettersOf(const dupereap::DriveTable& table) {
+  std::vector<char> letters;
+  for (const auto& entry : table) letters.push_back(entry.first);
+  return letters;
 }
 
-DriveTable::DriveTable(const dupereap::DriveTable& table) {
+}  // namespace
+
+DriveTable::DriveTable(const dupereap::DriveTable& table)
+    : DosDriveTable(LettersOf(table)) {
   for (const auto& [letter, host] : table) {
     // A folder that is no UTF-8 text names no folder: its drive is one
     // that is never ready.
     const std::wstring wide = WideOfUtf8(host).value_or(L"\\\\?\\<>");
-    drives_[LowerDrive(letter)] = Drive{ExtendedPathOf(FullPath(wide)), {}, {}};
+    drives_[LowerDriveLetter(letter)] =
+        Drive{ExtendedPathOf(FullPath(wide)), {}};
   }
-  if (drives_.count('c')) {
-    current_ = 'c';
-  } else if (!drives_.empty()) {
-    current_ = drives_.begin()->first;
-  }
-}
-
-std::vector<char> DriveTable::Letters() const {
-  std::vector<char> letters;
-  for (const auto& entry : drives_) letters.push_back(entry.first);
-  return letters;
-}
-
-std::string DriveTable::GetDir(char drive) const {
-  const char letter = drive == 0 ? current_ : LowerDrive(drive);
-  auto it = drives_.find(letter);
-  if (it == drives_.end()) throw IOError(dos::kInvalidDrive);
-  return DosPathText(letter, it->second.cwd);
 }
 
 bool DriveTable::KeepsViews(char letter) {

@@ -4,6 +4,7 @@
 
 #include "dos/dos_error.h"
 #include "dos/dos_path.h"
+#include "dos/host_path_rules.h"
 #include "dos/win32/host_files.h"
 #include "dos/win32/wide_text.h"
 #include "dos/win32/win32_errors.h"
@@ -13,34 +14,14 @@ namespace dupereap::win32 {
 namespace {
 
 // The components of a "\\?\" path after its prefix ("C:", "a", "b";
-// "UNC", "server", "share", ...), empty and "." names dropped; nothing when
-// a ".." would need the reparse points on the way to be read.
+// "UNC", "server", "share", ...), lexically (dos/host_path_rules.h).
 std::optional<std::vector<std::wstring>> Components(const std::wstring& p) {
-  std::vector<std::wstring> parts;
-  size_t i = 4;  // past "\\?\"
-  while (i <= p.size()) {
-    size_t end = p.find(L'\\', i);
-    if (end == std::wstring::npos) end = p.size();
-    std::wstring name = p.substr(i, end - i);
-    if (name == L"..") return std::nullopt;
-    if (!name.empty() && name != L".") parts.push_back(std::move(name));
-    i = end + 1;
-  }
-  return parts;
+  return HostPathNames<wchar_t>(p, L'\\', 4);  // past "\\?\"
 }
 
 bool EqualIgnoringCase(const std::wstring& a, const std::wstring& b) {
   return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
                               static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
-bool Holds(const std::vector<std::wstring>& root,
-           const std::vector<std::wstring>& parts) {
-  if (root.size() > parts.size()) return false;
-  for (size_t i = 0; i < root.size(); ++i) {
-    if (!EqualIgnoringCase(root[i], parts[i])) return false;
-  }
-  return true;
 }
 
 bool Absolute(const std::wstring& p) {
@@ -62,64 +43,67 @@ std::wstring LongForm(const std::wstring& extended) {
 
 }  // namespace
 
-std::optional<std::pair<char, std::vector<std::string>>> HostPaths::NamesOfHost(
+DosResult<HostPaths::DriveNames> HostPaths::NamesOfHost(
     const std::string& host_path, bool folder_only, char only_drive) {
   std::optional<std::wstring> wide = WideOfUtf8(host_path);
-  if (!wide || !Absolute(*wide)) return std::nullopt;
+  if (!wide || !Absolute(*wide)) return DriveNames();
   std::optional<std::vector<std::wstring>> parts =
       Components(LongForm(ExtendedPathOf(*wide)));
-  if (!parts) return std::nullopt;
+  if (!parts) return DriveNames();
   DriveTable& drives = resolver_.Drives();
-  char best = 0;
-  size_t best_len = 0;
-  for (char letter : drives.Letters()) {
-    if (only_drive != 0 && letter != only_drive) continue;
-    std::optional<std::vector<std::wstring>> root =
-        Components(drives.Root(letter));
-    if (!root || !Holds(*root, *parts)) continue;
-    if (best == 0 || root->size() > best_len) {
-      best = letter;
-      best_len = root->size();
-    }
-  }
-  if (best == 0) return std::nullopt;
+  const std::vector<char> letters =
+      only_drive != 0 ? std::vector<char>{only_drive} : drives.Letters();
+  std::optional<std::pair<char, size_t>> drive = ClosestDrive(
+      letters, *parts,
+      [&](char letter) -> std::optional<std::vector<std::wstring>> {
+        if (!drives.Has(letter)) return std::nullopt;
+        return Components(drives.Root(letter));
+      },
+      EqualIgnoringCase);
+  if (!drive) return DriveNames();
+  const auto [best, best_len] = *drive;
   std::vector<std::string> names;
-  FolderView view;
-  try {
-    view = resolver_.RootView(best);
-  } catch (const IOError& e) {
-    if (e.Code() == dos::kNotReady) return std::nullopt;
-    throw;
+  DosResult<FolderView> root =
+      DosResultOfCall([&] { return resolver_.RootView(best); });
+  if (!root.ok()) {
+    if (root.error() == DosError(dos::kNotReady)) return DriveNames();
+    return root.error();
   }
+  FolderView view = std::move(*root);
   std::wstring host = drives.Root(best);
   for (size_t i = best_len; i < parts->size(); ++i) {
-    const ViewEntry* e = resolver_.FindHostEntry(best, host, i == best_len,
-                                                 view, (*parts)[i]);
+    const ViewEntry* e = nullptr;
+    const std::error_code error = DosErrorOfCall([&] {
+      e = resolver_.FindHostEntry(best, host, i == best_len, view, (*parts)[i]);
+    });
+    if (error) return error;
     const bool last = i + 1 == parts->size();
-    if (e == nullptr || ((!last || folder_only) && !e->IsFolder())) {
-      return std::nullopt;
+    if (!EntryOnTheWay(e != nullptr, e != nullptr && e->IsFolder(), last,
+                       folder_only)) {
+      return DriveNames();
     }
     names.push_back(e->dos_name);
     if (last) break;
     host = JoinHostPath(host, e->host_name);
     FolderView next;
-    const DWORD error =
+    const DWORD listing =
         resolver_.Cache().Get(host, false, drives.KeepsViews(best), next);
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-        error == ERROR_DIRECTORY) {
-      return std::nullopt;  // went meanwhile: no DOS form
+    if (listing == ERROR_FILE_NOT_FOUND || listing == ERROR_PATH_NOT_FOUND ||
+        listing == ERROR_DIRECTORY) {
+      return DriveNames();  // went meanwhile: no DOS form
     }
-    if (error != 0) RaiseWin32Error(error, false);
+    if (listing != 0) return DosErrorOfWin32(listing, false);
     view = std::move(next);
   }
-  return std::make_pair(best, std::move(names));
+  return DriveNames(std::make_pair(best, std::move(names)));
 }
 
-std::optional<std::string> HostPaths::DosPathOfHost(
+DosResult<std::optional<std::string>> HostPaths::DosPathOfHost(
     const std::string& host_path) {
-  auto names = NamesOfHost(host_path, false);
-  if (!names) return std::nullopt;
-  return DosPathText(names->first, names->second);
+  DosResult<DriveNames> names = NamesOfHost(host_path, false);
+  if (!names.ok()) return names.error();
+  if (!*names) return std::optional<std::string>();
+  return std::optional<std::string>(DosPathText((*names)->first, (*names)->second));
 }
 
 }  // namespace dupereap::win32

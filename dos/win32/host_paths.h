@@ -1,5 +1,6 @@
-// From host paths to DOS names: which DOS path, if any, names the file at a
-// full Windows path ("C:\Users\me\x", as GetFullPathNameW gives it).
+// From host paths to DOS names (the rules of dos/host_path_rules.h): which
+// DOS path, if any, names the file at a full Windows path ("C:\Users\me\x",
+// as GetFullPathNameW gives it).
 //
 // The path is taken apart and matched against the drives' own folders,
 // ignoring letter case as the system does, the drive whose folder holds it
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos_result.h"
 #include "dos/win32/path_resolver.h"
 
 namespace dupereap::win32 {
@@ -24,14 +26,19 @@ class HostPaths {
  public:
   explicit HostPaths(PathResolver& resolver) : resolver_(resolver) {}
 
-  // The DOS form ("C:\home\user") of `host_path` (UTF-8), or nothing.
-  // IOError for a folder on the way that could not be read (4, 5, ...).
-  std::optional<std::string> DosPathOfHost(const std::string& host_path);
+  // A drive and the DOS names from its root, or nothing for a host path
+  // with no DOS form.
+  using DriveNames = std::optional<std::pair<char, std::vector<std::string>>>;
+
+  // The DOS form ("C:\home\user") of `host_path` (UTF-8), or nothing; the
+  // error of a folder on the way that could not be read (4, 5, ...).
+  DosResult<std::optional<std::string>> DosPathOfHost(
+      const std::string& host_path);
   // The drive and DOS names of `host_path`, the last a folder when
-  // `folder_only`; nothing when it has no DOS form. With `only_drive`, no
-  // other drive is looked at (so that no other volume is asked anything).
-  std::optional<std::pair<char, std::vector<std::string>>> NamesOfHost(
-      const std::string& host_path, bool folder_only, char only_drive = 0);
+  // `folder_only`. With `only_drive`, no other drive is looked at (so that
+  // no other volume is asked anything).
+  DosResult<DriveNames> NamesOfHost(const std::string& host_path,
+                                    bool folder_only, char only_drive = 0);
 
  private:
   PathResolver& resolver_;

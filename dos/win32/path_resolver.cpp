@@ -100,6 +100,12 @@ FolderWalk PathResolver::WalkFolders(char drive,
   return walk;
 }
 
+DosResult<std::vector<std::string>> PathResolver::ListedFolderNames(
+    char drive, std::span<const std::string> names) {
+  return DosResultOfCall(
+      [&] { return WalkFolders(drive, names, true).names; });
+}
+
 Target PathResolver::Locate(const std::string& path, PathKind kind) {
   std::optional<ParsedDosPath> parsed = ParseDosPath(path);
   if (path.empty() || !parsed) throw IOError(dos::kPathNotFound);

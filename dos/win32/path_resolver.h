@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dos_drives.h"
 #include "dos/win32/drive_table.h"
 #include "dos/win32/folder_cache.h"
 
@@ -37,10 +38,15 @@ struct FolderWalk {
   std::vector<std::string> names;  // as listed, when collected
 };
 
-class PathResolver {
+class PathResolver final : public FolderWalker {
  public:
   PathResolver(DriveTable& drives, FolderCache& cache)
       : drives_(drives), cache_(cache) {}
+
+  // CHDIR's host part (dos/dos_drives.h): WalkFolders' names, its raises
+  // as DOS errors.
+  DosResult<std::vector<std::string>> ListedFolderNames(
+      char drive, std::span<const std::string> names) override;
 
   // Walks `names` from the root of `drive`, each a folder of its parent's
   // view. IOError 3 for a missing folder, 21 for a root that is not there.

@@ -62,10 +62,7 @@ int DosCodeOfWin32Error(DWORD error, bool names_file) {
   }
 }
 
-void RaiseDosError(int code) {
-  if (code == kInsufficientMemory) throw OutOfMemoryError();
-  throw IOError(code);
-}
+void RaiseDosError(int code) { dupereap::RaiseDosError(DosError(code)); }
 
 void RaiseWin32Error(DWORD error, bool names_file) {
   RaiseDosError(DosCodeOfWin32Error(error, names_file));

@@ -11,8 +11,9 @@
 //   erasure           Erase, EraseIfUnchanged, RmDir
 //   host_paths        host paths to DOS paths
 //
-// The pieces raise IOError with the DOS code; here the calls whose
-// contract gives a negated code catch it.
+// The pieces raise IOError with the DOS code, or report a DOS error
+// (dos/dos_result.h); here, and only here, they take the forms the contract
+// gives each call, by the same functions as the POSIX front's.
 //
 // Threads: one lock guards the drives, the views and their cache, the
 // searches, the resets and the erasures. The calls on an open file take no
@@ -30,6 +31,7 @@
 
 #include "dos/dos_error.h"
 #include "dos/dos_path.h"
+#include "dos/dos_result.h"
 #include "dos/win32/attribute_resets.h"
 #include "dos/win32/directory_search.h"
 #include "dos/win32/drive_table.h"
@@ -40,6 +42,7 @@
 #include "dos/win32/open_files.h"
 #include "dos/win32/path_resolver.h"
 #include "dos/win32/wide_text.h"
+#include "dos/win32/win32_errors.h"
 #include "text/sjis_text.h"
 
 namespace dupereap {
@@ -65,14 +68,7 @@ using win32::Utf8OfWide;
 // 0, or the negated DOS code of what `f` raised.
 template <typename F>
 int NegatedCodeOf(F&& f) {
-  try {
-    f();
-  } catch (const IOError& e) {
-    return -e.Code();
-  } catch (const std::bad_alloc&) {
-    throw OutOfMemoryError();
-  }
-  return 0;
+  return NegatedCode(win32::DosErrorOfCall(std::forward<F>(f)));
 }
 
 class Win32FileServices final : public FileServices {
@@ -99,33 +95,23 @@ class Win32FileServices final : public FileServices {
 
   std::string GetDir(char drive) const override {
     const Lock lock(state_);
-    return drives_.GetDir(drive);
+    return ValueOrRaise(drives_.GetDir(drive));
   }
 
   void ChDir(const std::string& path) override {
     const Lock lock(state_);
-    std::optional<ParsedDosPath> parsed = ParseDosPath(path);
-    if (path.empty() || !parsed) throw IOError(dos::kPathNotFound);
-    const char letter = parsed->drive.value_or(drives_.Current());
-    if (!drives_.Has(letter)) throw IOError(dos::kInvalidDrive);
-    const std::vector<std::string> names =
-        ResolveNames(*parsed, drives_.CurrentDirectory(letter));
-    FolderWalk walk = resolver_.WalkFolders(letter, names, true);
-    drives_.SetCurrentDirectory(letter, std::move(walk.names));
-    if (parsed->drive) drives_.SetCurrent(letter);
+    RaiseOnError(drives_.ChDir(path, resolver_));
   }
 
   int FindFirst(const std::string& pattern, int attr, SearchRec& rec) override {
     const Lock lock(state_);
     FindClose(rec);
-    const int rc = NegatedCodeOf([&] { search_.First(pattern, attr, rec); });
-    search_.TellLeftOut();
-    return rc;
+    return NegatedCode(search_.First(pattern, attr, rec));
   }
 
   int FindNext(SearchRec& rec) override {
     const Lock lock(state_);
-    return NegatedCodeOf([&] { DirectorySearch::Next(rec); });
+    return NegatedCode(DirectorySearch::Next(rec));
   }
 
   void FindClose(SearchRec& rec) override {
@@ -250,7 +236,7 @@ class Win32FileServices final : public FileServices {
   std::optional<std::string> DosPathOfHost(
       const std::string& host_path) override {
     const Lock lock(state_);
-    return host_paths_.DosPathOfHost(host_path);
+    return ValueOrRaise(host_paths_.DosPathOfHost(host_path));
   }
 
   std::optional<std::string> HostPathOf(const std::string& dos_path) override {
@@ -275,26 +261,26 @@ class Win32FileServices final : public FileServices {
 
  private:
   // The current drive's current directory: the process's own, where it
-  // lies on that drive and has a DOS form; else the drive's root.
+  // lies on that drive and has a DOS form; else the drive's root
+  // (dos/dos_drives.h).
   void StartInProcessDirectory() {
-    const char letter = drives_.Current();
-    if (letter == 0) return;
-    DWORD n = GetCurrentDirectoryW(0, nullptr);
-    if (n == 0) return;
-    std::wstring cwd(n, L'\0');
-    n = GetCurrentDirectoryW(n, cwd.data());
-    if (n == 0 || n >= cwd.size()) return;
-    cwd.resize(n);
-    std::optional<std::string> utf8 = Utf8OfWide(cwd);
-    if (!utf8) return;
-    try {
-      auto names = host_paths_.NamesOfHost(*utf8, true, letter);
-      if (names && names->first == letter) {
-        drives_.SetCurrentDirectory(letter, std::move(names->second));
-      }
-    } catch (const IOError&) {
-      // A folder on the way that cannot be read: the root it is.
-    }
+    using Names = std::optional<std::vector<std::string>>;
+    RaiseOnError(drives_.StartInProcessDirectory(
+        [&](char letter) -> DosResult<Names> {
+          DWORD n = GetCurrentDirectoryW(0, nullptr);
+          if (n == 0) return Names();
+          std::wstring cwd(n, L'\0');
+          n = GetCurrentDirectoryW(n, cwd.data());
+          if (n == 0 || n >= cwd.size()) return Names();
+          cwd.resize(n);
+          std::optional<std::string> utf8 = Utf8OfWide(cwd);
+          if (!utf8) return Names();
+          DosResult<HostPaths::DriveNames> names =
+              host_paths_.NamesOfHost(*utf8, true, letter);
+          if (!names.ok()) return names.error();
+          if (!*names || (*names)->first != letter) return Names();
+          return Names(std::move((*names)->second));
+        }));
   }
 
   using Lock = std::lock_guard<std::recursive_mutex>;

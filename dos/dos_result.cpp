@@ -1,10 +1,6 @@
-#include "dos/posix/dos_result.h"
+#include "dos/dos_result.h"
 
-#include <cerrno>
 #include <string>
-
-#include "dos/dos_error.h"
-#include "dos/posix/dos_errno.h"
 
 namespace dupereap {
 
@@ -24,15 +20,6 @@ class DosErrorCategory final : public std::error_category {
 const std::error_category& DosCategory() {
   static const DosErrorCategory category;
   return category;
-}
-
-std::error_code DosErrorOfErrno(int err, bool names_file) {
-  if (err == ENOMEM) return DosError(kDosInsufficientMemory);
-  return DosError(DosCodeOfErrno(err, names_file));
-}
-
-std::error_code DosErrorOfLastErrno(bool names_file) {
-  return DosErrorOfErrno(errno, names_file);
 }
 
 }  // namespace dupereap
