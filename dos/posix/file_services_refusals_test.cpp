@@ -124,7 +124,6 @@ TEST_F(FileServicesRefusalsTest, ChDirKeepsOneDirectoryPerDrive) {
 
 TEST_F(FileServicesRefusalsTest, ReadsWholeAndShortBlocks) {
   drives.WriteFile('c', "a.bin", std::string(40000, 'x'));
-  files->SetFileMode(0);
   FileHandle h = files->OpenRead("c:\\a.bin");
   EXPECT_EQ(files->FileSize(h), 40000);
   std::vector<char> buffer(32768);
