@@ -22,7 +22,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "dos/file_identity.h"
 
 namespace dupereap {
 
@@ -44,17 +47,6 @@ struct SearchRec {
   uint8_t attr = 0;
   int64_t size = 0;
   std::shared_ptr<void> state;
-};
-
-// Identity and change stamps of a host file, for same-file tests and for
-// trusting what was learnt of a file earlier in a run.
-struct FileIdentity {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  int64_t size = 0;
-  int64_t mtime_ns = 0;
-  int64_t ctime_ns = 0;
-  bool operator==(const FileIdentity&) const = default;
 };
 
 // What a content comparison proved: each file as it was from its open to
@@ -165,18 +157,16 @@ class FileServices {
 
   // True when a plain search finds the name: a normal, read-only or archive
   // file (not hidden, system or folder). "nul" in any existing folder passes.
-  virtual bool FileExists(const std::string& path) = 0;
+  bool FileExists(const std::string& path);
   // Folder-exists test: one own trailing backslash is ignored; a bare drive
   // "c:" exists without disk access; otherwise a search asking for folders
   // must find an entry with the folder bit (hidden or system folders don't).
-  virtual bool DirectoryExists(const std::string& path) = 0;
+  bool DirectoryExists(const std::string& path);
   // Sets the attribute byte (read-only through the owner's write bit; hidden,
   // system, archive through the user.DOSATTRIB extended attribute). Returns 0
   // or the negated DOS code.
   virtual int SetFileAttr(const std::string& path, int attr) = 0;
 
-  // The process-wide open mode for OpenRead (0: read access).
-  virtual void SetFileMode(int mode) = 0;
   // Opens an existing file for reading. Raises IOError (2 missing file, 3
   // missing path, 5 refused, 4 too many open files, ...).
   virtual FileHandle OpenRead(const std::string& path) = 0;
@@ -246,7 +236,7 @@ class FileServices {
   // path names no file of the view.
   virtual std::optional<FileIdentity> Identify(const std::string& path) = 0;
   // True when both paths name the same host file (device and inode).
-  virtual bool SameFile(const std::string& a, const std::string& b) = 0;
+  bool SameFile(const std::string& a, const std::string& b);
 
   // The DOS form of an absolute host path ("C:\home\user", names as listed),
   // or nothing when some name on its way is left out of the view or no drive
@@ -263,6 +253,28 @@ class FileServices {
     (void)dos_path;
     return std::nullopt;
   }
+
+ protected:
+  // The steps the calls above are made of, for services that must take them
+  // otherwise (from what they keep, or past a drive they pretend is not
+  // ready); each answers as its call would.
+  //
+  // FileExists's search: FindFirst(path, 0) finds an entry.
+  virtual bool PlainSearchFinds(const std::string& path);
+  // DirectoryExists's search, for a `name` that is no bare drive and has no
+  // trailing backslash of its own: FindFirst(name, faDirectory) finds an
+  // entry with the folder bit.
+  virtual bool FolderSearchFinds(const std::string& name);
+  // The identities SameFile compares, device and inode at least (the other
+  // fields may be 0), each nothing where its path names no file or folder
+  // of the view: Identify of each.
+  using IdentityPair =
+      std::pair<std::optional<FileIdentity>, std::optional<FileIdentity>>;
+  virtual IdentityPair IdentifyBoth(const std::string& a, const std::string& b);
+
+ private:
+  // Hands the steps on to the services it wraps.
+  friend class ForwardingFileServices;
 };
 
 }  // namespace dupereap

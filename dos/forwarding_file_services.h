@@ -14,7 +14,10 @@
 //
 // A call the wrapper does not override reaches the inner services unchanged,
 // so that a call added to FileServices needs one forwarder here, not one in
-// every wrapper.
+// every wrapper. The contract's own FileExists, DirectoryExists and SameFile
+// reach the inner services' steps of them; a wrapper that must answer them
+// otherwise overrides a step (PlainSearchFinds, FolderSearchFinds,
+// IdentifyBoth), as the preview does.
 #pragma once
 
 #include <cstddef>
@@ -58,17 +61,10 @@ class ForwardingFileServices : public FileServices {
     inner_.SetPutBackObserver(std::move(observer));
   }
 
-  bool FileExists(const std::string& path) override {
-    return inner_.FileExists(path);
-  }
-  bool DirectoryExists(const std::string& path) override {
-    return inner_.DirectoryExists(path);
-  }
   int SetFileAttr(const std::string& path, int attr) override {
     return inner_.SetFileAttr(path, attr);
   }
 
-  void SetFileMode(int mode) override { inner_.SetFileMode(mode); }
   FileHandle OpenRead(const std::string& path) override {
     return inner_.OpenRead(path);
   }
@@ -104,9 +100,6 @@ class ForwardingFileServices : public FileServices {
   std::optional<FileIdentity> Identify(const std::string& path) override {
     return inner_.Identify(path);
   }
-  bool SameFile(const std::string& a, const std::string& b) override {
-    return inner_.SameFile(a, b);
-  }
 
   std::optional<std::string> DosPathOfHost(
       const std::string& host_path) override {
@@ -118,6 +111,19 @@ class ForwardingFileServices : public FileServices {
   }
 
  protected:
+  // The steps of the existence and same-file tests go on too, so that
+  // these ask the inner services as they would be asked themselves.
+  bool PlainSearchFinds(const std::string& path) override {
+    return inner_.PlainSearchFinds(path);
+  }
+  bool FolderSearchFinds(const std::string& name) override {
+    return inner_.FolderSearchFinds(name);
+  }
+  IdentityPair IdentifyBoth(const std::string& a,
+                            const std::string& b) override {
+    return inner_.IdentifyBoth(a, b);
+  }
+
   // The services every call goes on to; for a wrapper's own overrides.
   FileServices& inner() const { return inner_; }
 

@@ -14,6 +14,7 @@
 #include "dos/dos_error.h"
 #include "dos/dos_names.h"
 #include "dos/dos_path.h"
+#include "dos/file_identity.h"
 #include "text/sjis_text.h"
 
 namespace dupereap {
@@ -49,17 +50,6 @@ std::string JoinName(const std::string& folder_text, const std::string& name) {
 bool IsSpecialEntry(const SearchRec& rec) {
   return rec.name == "." || rec.name == ".." || (rec.attr & faVolumeID) ||
          IsNulDeviceName(rec.name);
-}
-
-// Whether `a` and `b` look like one file shown twice by a stacking file
-// system that passes the inode number of the file below through (an
-// overlay's merged view of a lower file): other devices, the same inode
-// number and content stamps. The real erasure refuses these where one of
-// the folders is on such a file system, which only the host can say; on
-// any other, such a match of nanosecond stamps is no coincidence to expect.
-bool LooksShownTwice(const FileIdentity& a, const FileIdentity& b) {
-  return a.device != b.device && a.inode == b.inode && a.size == b.size &&
-         a.mtime_ns == b.mtime_ns;
 }
 
 }  // namespace
@@ -201,26 +191,16 @@ void PreviewFileServices::FindClose(SearchRec& rec) {
   rec.state.reset();
 }
 
-bool PreviewFileServices::FileExists(const std::string& path) {
+bool PreviewFileServices::PlainSearchFinds(const std::string& path) {
   const Lock lock(guard_);
-  if (NothingRecorded()) return inner().FileExists(path);
-  SearchRec rec;
-  const bool found = FindFirst(path, 0, rec) == 0;
-  FindClose(rec);
-  return found;
+  if (NothingRecorded()) return ForwardingFileServices::PlainSearchFinds(path);
+  return FileServices::PlainSearchFinds(path);  // through FindFirst here
 }
 
-bool PreviewFileServices::DirectoryExists(const std::string& path) {
+bool PreviewFileServices::FolderSearchFinds(const std::string& name) {
   const Lock lock(guard_);
-  if (NothingRecorded()) return inner().DirectoryExists(path);
-  std::string name = path;
-  if (EndsWithOwnBackslash(name)) name.pop_back();
-  if (name.size() == 2 && name[1] == ':') return true;
-  SearchRec rec;
-  const bool found =
-      FindFirst(name, faDirectory, rec) == 0 && (rec.attr & faDirectory) != 0;
-  FindClose(rec);
-  return found;
+  if (NothingRecorded()) return ForwardingFileServices::FolderSearchFinds(name);
+  return FileServices::FolderSearchFinds(name);  // through FindFirst here
 }
 
 int PreviewFileServices::SetFileAttr(const std::string& path, int attr) {
@@ -285,8 +265,13 @@ void PreviewFileServices::EraseIfUnchanged(const std::string& path,
   }
   const Found k = Lookup(keep_path, true);
   if (k.code != 0 || k.is_root || k.is_nul) throw IOError(dos::kAccessDenied);
-  if ((keep.device == expected.device && keep.inode == expected.inode) ||
-      LooksShownTwice(expected, keep)) {
+  // The second test: one file shown twice by a stacking file system that
+  // passes the inode number of the file below through (an overlay's merged
+  // view of a lower file). The real erasure refuses these where one of the
+  // folders is on such a file system, which only the host can say; on any
+  // other, such a match of nanosecond stamps is no coincidence to expect.
+  if (SameHostFile(keep, expected) ||
+      SameInodeAndContentOnOtherDevices(expected, keep)) {
     throw IOError(dos::kAccessDenied);  // one file under both paths
   }
   // Asked afresh of the disk, as the real erasure asks: the file must be
@@ -374,11 +359,10 @@ std::optional<std::string> PreviewFileServices::HostPathOf(
   return inner().HostPathOf(dos_path);
 }
 
-bool PreviewFileServices::SameFile(const std::string& a, const std::string& b) {
+PreviewFileServices::IdentityPair PreviewFileServices::IdentifyBoth(
+    const std::string& a, const std::string& b) {
   const Lock lock(guard_);
-  const std::optional<FileIdentity> x = Identify(a);
-  const std::optional<FileIdentity> y = Identify(b);
-  return x && y && x->device == y->device && x->inode == y->inode;
+  return FileServices::IdentifyBoth(a, b);  // this preview's Identify
 }
 
 std::optional<std::string> PreviewFileServices::DosPathOfHost(

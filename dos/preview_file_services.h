@@ -94,8 +94,6 @@ class PreviewFileServices : public ForwardingFileServices {
   int FindNext(SearchRec& rec) override;
   void FindClose(SearchRec& rec) override;
 
-  bool FileExists(const std::string& path) override;
-  bool DirectoryExists(const std::string& path) override;
   int SetFileAttr(const std::string& path, int attr) override;
 
   FileHandle OpenRead(const std::string& path) override;
@@ -108,12 +106,19 @@ class PreviewFileServices : public ForwardingFileServices {
   void RmDir(const std::string& path) override;
 
   std::optional<FileIdentity> Identify(const std::string& path) override;
-  bool SameFile(const std::string& a, const std::string& b) override;
 
   std::optional<std::string> DosPathOfHost(
       const std::string& host_path) override;
   // Nothing for what the preview has erased or removed.
   std::optional<std::string> HostPathOf(const std::string& dos_path) override;
+
+ protected:
+  // The existence tests search through the preview once anything is
+  // recorded; the same-file test asks the preview's Identify.
+  bool PlainSearchFinds(const std::string& path) override;
+  bool FolderSearchFinds(const std::string& name) override;
+  IdentityPair IdentifyBoth(const std::string& a,
+                            const std::string& b) override;
 
  private:
   // Every call that reads or writes what the preview remembers holds it,

@@ -48,7 +48,9 @@ constexpr int64_t StampGranularityNs(StampFileSystem kind, int64_t mtime_ns,
 }
 
 // Whether a stamp `stamp_ns` of granularity `granularity_ns` was settled at
-// a reading of the stamping clock `now_ns`.
+// a reading of the stamping clock `now_ns`. Every settled test of both
+// hosts is this one; each supplies only the granularity (StampGranularityNs,
+// or the Win32 folder cache's own, told by a folder's stamp).
 constexpr bool StampSettled(int64_t stamp_ns, int64_t now_ns,
                             int64_t granularity_ns) {
   return stamp_ns < now_ns - granularity_ns;

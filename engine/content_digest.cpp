@@ -34,7 +34,6 @@ std::optional<FileDigest> DigestFile(FileServices& files, Yielder& yielder,
   try {
     auto buffer =
         std::make_unique_for_overwrite<unsigned char[]>(kCompareBlockSize);
-    files.SetFileMode(0);
     file.OpenRead(path);
     const FileIdentity opened = files.IdentifyOpen(file.handle());
     // Read only once the stamps have settled, as a comparison reads: a

@@ -1,6 +1,7 @@
 #include "engine/erase_file.h"
 
 #include "dos/dos_error.h"
+#include "dos/file_identity.h"
 
 namespace dupereap {
 
@@ -15,8 +16,7 @@ bool StillAsSeen(FileServices& files, const std::string& path,
                  const FileIdentity& seen) noexcept {
   try {
     const std::optional<FileIdentity> now = files.Identify(path);
-    return now && now->device == seen.device && now->inode == seen.inode &&
-           now->size == seen.size && now->mtime_ns == seen.mtime_ns;
+    return now && SameFileAndContent(*now, seen);
   } catch (...) {
     return false;
   }

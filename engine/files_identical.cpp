@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include "dos/file_identity.h"
 #include "engine/open_file.h"
 
 namespace dupereap {
@@ -56,8 +57,7 @@ std::optional<ComparedPair> CompareOpenFiles(FileServices& files,
   const ComparedPair opened{files.IdentifyOpen(ref), files.IdentifyOpen(sweep)};
   if (seen != nullptr) *seen = opened;
   if (one_file == OneFileUnderTwoPaths::kPassedBy &&
-      opened.reference.device == opened.sweep.device &&
-      opened.reference.inode == opened.sweep.inode) {
+      SameHostFile(opened.reference, opened.sweep)) {
     return std::nullopt;
   }
   if (opened.sweep.size != opened.reference.size) return std::nullopt;
@@ -140,7 +140,6 @@ std::optional<ComparedPair> CompareFiles(FileServices& files,
       std::make_unique_for_overwrite<unsigned char[]>(kCompareBlockSize);
   auto sweep_buffer =
       std::make_unique_for_overwrite<unsigned char[]>(kCompareBlockSize);
-  files.SetFileMode(0);
   reference.OpenRead(reference_path);
   sweep.OpenRead(sweep_path);
   const std::optional<ComparedPair> result =

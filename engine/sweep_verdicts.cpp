@@ -6,6 +6,7 @@
 #include <limits>
 #include <tuple>
 
+#include "dos/file_identity.h"
 #include "engine/files_identical.h"
 #include "text/sjis_text.h"
 
@@ -293,8 +294,7 @@ RowVerdict SweepVerdicts::Decide(int64_t row) {
       break;
     }
     // One file under two paths: the run's own same-file test passes it by.
-    if (seen.reference.device == seen.sweep.device &&
-        seen.reference.inode == seen.sweep.inode) {
+    if (SameHostFile(seen.reference, seen.sweep)) {
       continue;
     }
     PairOutcome& outcome = verdict.outcomes.back();

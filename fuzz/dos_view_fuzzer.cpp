@@ -238,7 +238,6 @@ class DosViewCheck {
     DriveTable drives{
         {'c', scene_.c_root}, {'d', scene_.d_root}, {'e', scene_.missing}};
     files_ = MakePosixFileServices(drives);
-    files_->SetFileMode(0);
     // Now and then let the folders' stamps age past the racy tick, so that
     // the services trust and reuse their listings.
     if (in_.ConsumeBool()) usleep(3000);

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "dos/dos_error.h"
+#include "dos/file_identity.h"
 #include "dos/posix/descriptor_closers.h"
 #include "dos/posix/erasure_steps.h"
 #include "dos/posix/host_erasure.h"
@@ -15,18 +16,6 @@
 namespace dupereap {
 
 namespace {
-
-// Whether the file found `now` is the file `expected` describes, as it
-// was: its change time either the same, or the one this layer's own
-// attribute reset of it left, made when it still had the expected one.
-bool UnchangedSince(const FileIdentity& now, const FileIdentity& expected,
-                    const AttributeSnapshot* own_reset) {
-  if (!SameFileAndContent(now, expected)) return false;
-  if (now.ctime_ns == expected.ctime_ns) return true;
-  return own_reset != nullptr &&
-         own_reset->ctime_before_ns == expected.ctime_ns &&
-         own_reset->ctime_after_ns == now.ctime_ns;
-}
 
 // Read-only is the owner's write bit, refused here also where the system
 // would let the unlink through (a superuser, a writable folder).
@@ -68,8 +57,7 @@ void RestampAtName(AttributeResets& resets, const std::string& host_path,
   struct stat back {};
   const HostAt at(host_path);
   if (at.Ok() && fstatat(at.Dir(), at.Name(), &back, AT_SYMLINK_NOFOLLOW) == 0 &&
-      back.st_dev == id.device &&
-      back.st_ino == id.inode) {
+      SameHostFileAsStat(id, back)) {
     resets.Restamped(id.device, id.inode, StampNanoseconds(back.st_ctim));
   }
 }
@@ -125,7 +113,7 @@ std::error_code Erasure::EraseIfUnchanged(const std::string& path,
     return DosError(dos::kAccessDenied);
   }
   const Target& k = *kept_found;
-  if ((keep.device == expected.device && keep.inode == expected.inode) ||
+  if (SameHostFile(keep, expected) ||
       ShownTwiceByAStackedMount(t.parent_host, expected, k.parent_host,
                                 keep)) {
     return DosError(dos::kAccessDenied);  // one file under both paths
@@ -133,8 +121,7 @@ std::error_code Erasure::EraseIfUnchanged(const std::string& path,
   DosResult<FreshEntry> now = FreshEntryAt(t.host_path);
   if (!now.ok()) return now.error();
   const FileIdentity& id = now->identity;
-  if (!now->regular || id.device != t.entry.st.st_dev ||
-      id.inode != t.entry.st.st_ino) {
+  if (!now->regular || !SameHostFileAsStat(id, t.entry.st)) {
     return DosError(dos::kFileNotFound);  // replaced since it was listed
   }
   const AttributeSnapshot* own_reset = resets_.Of(id.device, id.inode);
@@ -221,8 +208,7 @@ std::error_code Erasure::FinishInBasket(const Target& t,
   // have put its own file under the name: then that file is what went into
   // the trash (where it is not lost), and this erasure did not happen.
   DosResult<FreshEntry> taken = FreshEntryAt(in_trash);
-  if (!taken.ok() || taken->identity.device != id.device ||
-      taken->identity.inode != id.inode) {
+  if (!taken.ok() || !SameHostFile(taken->identity, id)) {
     cache_.Retire(t.parent_host);
     return DosError(dos::kAccessDenied);
   }

@@ -14,6 +14,7 @@
 #include <random>
 
 #include "dos/dos_error.h"
+#include "dos/file_identity.h"
 #include "dos/view/change_stamps.h"
 #include "dos/view/erasure_temp_name.h"
 #include "dos/posix/host_xattr.h"
@@ -112,10 +113,7 @@ bool ShownTwiceByAStackedMount(const std::string& folder_a,
                                const FileIdentity& a,
                                const std::string& folder_b,
                                const FileIdentity& b) {
-  if (a.device == b.device || a.inode != b.inode || a.size != b.size ||
-      a.mtime_ns != b.mtime_ns) {
-    return false;
-  }
+  if (!SameInodeAndContentOnOtherDevices(a, b)) return false;
   return OnStackedFileSystem(folder_a) || OnStackedFileSystem(folder_b);
 }
 
@@ -178,11 +176,6 @@ DosResult<FileIdentity> FreshIdentityOfOpen(int fd) {
     return DosErrorOfLastErrno(true);
   }
   return IdentityOf(x);
-}
-
-bool SameFileAndContent(const FileIdentity& a, const FileIdentity& b) {
-  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
-         a.mtime_ns == b.mtime_ns;
 }
 
 std::optional<AttributeSnapshot> TakeAttributeSnapshot(

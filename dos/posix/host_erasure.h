@@ -58,10 +58,6 @@ DosResult<FreshEntry> FreshEntryOfOpen(int fd);
 // What FreshEntryAt asks, of the file open as `fd`.
 DosResult<FreshEntry> FreshEntryOfOpen(int fd);
 
-// `a` and `b` name the same file with the same content stamps, leaving the
-// change time out (a rename stamps it).
-bool SameFileAndContent(const FileIdentity& a, const FileIdentity& b);
-
 // Whether a file of `folder_a` with identity `a` and one of `folder_b` with
 // identity `b` are one file shown twice by a stacking file system (overlay,
 // FUSE) that passes the inode number of the file below through: same inode

@@ -113,9 +113,8 @@ DosResult<FileHandle> OpenFiles::OpenFound(const Target& t) {
     return look.error();
   }
   const FileIdentity& at_open = look->identity;
-  if (!t.is_nul && (!look->regular ||
-                    at_open.device != static_cast<uint64_t>(t.entry.st.st_dev) ||
-                    at_open.inode != static_cast<uint64_t>(t.entry.st.st_ino))) {
+  if (!t.is_nul &&
+      (!look->regular || !SameHostFileAsStat(at_open, t.entry.st))) {
     close(fd);  // replaced since it was listed
     return DosError(dos::kFileNotFound);
   }

@@ -42,10 +42,6 @@ class OpenFiles {
   OpenFiles(const OpenFiles&) = delete;
   OpenFiles& operator=(const OpenFiles&) = delete;
 
-  // The process-wide open mode: kept, though only reading is ever asked
-  // for and a file is opened for reading whatever it is.
-  void SetMode(int mode) { mode_.store(mode, std::memory_order_relaxed); }
-
   // Opens the file `path` names: its Locate errors, access denied for a
   // folder or root, file not found for an entry replaced since it was
   // listed, and the host's refusals.
@@ -97,7 +93,6 @@ class OpenFiles {
   std::unique_ptr<std::atomic<bool>[]> look_pending_;
   mutable std::mutex beyond_lock_;
   std::set<int> open_beyond_;  // numbers from flag_count_ up
-  std::atomic<int> mode_{0};
   StampFileSystems stamp_kinds_;
 };
 

@@ -23,8 +23,8 @@
 // any thread. The calls on an open file (FileSize, Eof, BlockRead,
 // IdentifyOpen, Close) take no lock, so that workers read their files side
 // by side; a handle is used by one thread at a time. The lock is recursive:
-// some calls are made of others (FileExists of FindFirst, SameFile of
-// Identify). (A lock that let the run's thread go first was tried: the
+// some calls are made of others (FindFirst of FindClose, SameFile's look
+// of Identify). (A lock that let the run's thread go first was tried: the
 // workers' waiting for it cost more than the run gained.) The closers keep
 // their own lock: AwaitPendingCloses waits outside the services' one.
 #include "dos/posix/posix_file_services.h"
@@ -124,26 +124,6 @@ class PosixFileServices final : public FileServices {
     search_.SetPutBackObserver(std::move(observer));
   }
 
-  bool FileExists(const std::string& path) override {
-    const Lock lock(state_);
-    SearchRec rec;
-    bool found = FindFirst(path, 0, rec) == 0;
-    FindClose(rec);
-    return found;
-  }
-
-  bool DirectoryExists(const std::string& path) override {
-    const Lock lock(state_);
-    std::string name = path;
-    if (EndsWithOwnBackslash(name)) name.pop_back();
-    if (name.size() == 2 && name[1] == ':') return true;
-    SearchRec rec;
-    bool found =
-        FindFirst(name, faDirectory, rec) == 0 && (rec.attr & faDirectory) != 0;
-    FindClose(rec);
-    return found;
-  }
-
   int SetFileAttr(const std::string& path, int attr) override {
     const Lock lock(state_);
     return NegatedCode(resets_.Set(path, attr));
@@ -159,8 +139,6 @@ class PosixFileServices final : public FileServices {
     const Lock lock(state_);
     return NegatedCode(resets_.Revert(path));
   }
-
-  void SetFileMode(int mode) override { open_files_.SetMode(mode); }
 
   FileHandle OpenRead(const std::string& path) override {
     // The look-up under the lock, the system's open outside it: workers
@@ -236,13 +214,16 @@ class PosixFileServices final : public FileServices {
     return IdentityOfStat(st);
   }
 
-  bool SameFile(const std::string& a, const std::string& b) override {
+ protected:
+  // SameFile's identities: as the views list them (ListedFile).
+  IdentityPair IdentifyBoth(const std::string& a,
+                            const std::string& b) override {
     const Lock lock(state_);
     // Both looks up as of one catch-up with the change notices.
     FolderListingCache::CallScope call(cache_);
-    std::optional<std::pair<uint64_t, uint64_t>> x = ListedFile(a);
-    std::optional<std::pair<uint64_t, uint64_t>> y = ListedFile(b);
-    return x && y && *x == *y;
+    std::optional<FileIdentity> x = ListedFile(a);
+    std::optional<FileIdentity> y = ListedFile(b);
+    return {std::move(x), std::move(y)};
   }
 
   // The device and inode `path`'s folder view lists for it, or nothing
@@ -252,8 +233,7 @@ class PosixFileServices final : public FileServices {
   // (OpenFiles::OpenFound), and the checked erasure refuses one file under
   // two paths by its own fresh looks. A pair listed as one file is passed
   // by even where one path has changed since, which only keeps a file.
-  std::optional<std::pair<uint64_t, uint64_t>> ListedFile(
-      const std::string& path) {
+  std::optional<FileIdentity> ListedFile(const std::string& path) {
     DosResult<Target> found = resolver_.Locate(path, PathKind::kNamesFile);
     if (!found.ok()) {
       if (IsOutOfMemory(found.error())) throw OutOfMemoryError();
@@ -261,17 +241,16 @@ class PosixFileServices final : public FileServices {
     }
     const Target& t = *found;
     if (t.is_nul) return std::nullopt;
-    if (t.is_root) {  // no entry of a view: looked at as before
-      std::optional<FileIdentity> id = Identify(path);
-      if (!id) return std::nullopt;
-      return std::make_pair(id->device, id->inode);
-    }
+    if (t.is_root) return Identify(path);  // no entry of a view: looked at
     const auto& st = t.entry.st;
     if (!(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return std::nullopt;
-    return std::make_pair(static_cast<uint64_t>(st.st_dev),
-                          static_cast<uint64_t>(st.st_ino));
+    FileIdentity listed;  // device and inode only: SameFile asks no more
+    listed.device = static_cast<uint64_t>(st.st_dev);
+    listed.inode = static_cast<uint64_t>(st.st_ino);
+    return listed;
   }
 
+ public:
   std::optional<std::string> DosPathOfHost(
       const std::string& host_path) override {
     const Lock lock(state_);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dos/dos_error.h"
+#include "dos/file_identity.h"
 #include "text/sjis_text.h"
 
 namespace dupereap::testing {
@@ -61,8 +62,7 @@ FileIdentity FaultInjectingFileServices::Shown(const std::string& path,
                                                const FileIdentity& real) {
   auto it = kept_stamps_.find(UpperCase(path));
   if (it == kept_stamps_.end()) return real;
-  if (!it->second || it->second->device != real.device ||
-      it->second->inode != real.inode) {
+  if (!it->second || !SameHostFile(*it->second, real)) {
     it->second = real;  // the first look at this file
   }
   FileIdentity shown = real;
@@ -176,24 +176,16 @@ int FaultInjectingFileServices::FindNext(SearchRec& rec) {
   return inner().FindNext(rec);
 }
 
-bool FaultInjectingFileServices::FileExists(const std::string& path) {
+bool FaultInjectingFileServices::PlainSearchFinds(const std::string& path) {
   const Lock lock(guard_);
   if (NotReady(path)) return false;
-  SearchRec rec;
-  bool found = FindFirst(path, 0, rec) == 0;
-  FindClose(rec);
-  return found;
+  return FileServices::PlainSearchFinds(path);  // through FindFirst here
 }
 
-bool FaultInjectingFileServices::DirectoryExists(const std::string& path) {
+bool FaultInjectingFileServices::FolderSearchFinds(const std::string& name) {
   const Lock lock(guard_);
-  if (NotReady(path)) {
-    // A bare drive ("d:", "d:\\") passes without disk access, ready or not.
-    std::string name = path;
-    if (EndsWithOwnBackslash(name)) name.pop_back();
-    return name.size() == 2 && name[1] == ':';
-  }
-  return inner().DirectoryExists(path);
+  if (NotReady(name)) return false;
+  return ForwardingFileServices::FolderSearchFinds(name);
 }
 
 int FaultInjectingFileServices::SetFileAttr(const std::string& path, int attr) {
@@ -313,11 +305,12 @@ std::optional<FileIdentity> FaultInjectingFileServices::Identify(
   return Shown(path, *real);
 }
 
-bool FaultInjectingFileServices::SameFile(const std::string& a,
-                                          const std::string& b) {
+FaultInjectingFileServices::IdentityPair
+FaultInjectingFileServices::IdentifyBoth(const std::string& a,
+                                         const std::string& b) {
   const Lock lock(guard_);
-  if (NotReady(a) || NotReady(b)) return false;
-  return inner().SameFile(a, b);
+  if (NotReady(a) || NotReady(b)) return {};
+  return ForwardingFileServices::IdentifyBoth(a, b);
 }
 
 }  // namespace dupereap::testing

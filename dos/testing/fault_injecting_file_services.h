@@ -100,8 +100,6 @@ class FaultInjectingFileServices : public ForwardingFileServices {
   int FindFirst(const std::string& pattern, int attr, SearchRec& rec) override;
   int FindNext(SearchRec& rec) override;
   void FindClose(SearchRec& rec) override;
-  bool FileExists(const std::string& path) override;
-  bool DirectoryExists(const std::string& path) override;
   int SetFileAttr(const std::string& path, int attr) override;
   FileHandle OpenRead(const std::string& path) override;
   int64_t FileSize(FileHandle h) override;
@@ -117,9 +115,17 @@ class FaultInjectingFileServices : public ForwardingFileServices {
                         const FileIdentity& keep) override;
   void RmDir(const std::string& path) override;
   std::optional<FileIdentity> Identify(const std::string& path) override;
-  bool SameFile(const std::string& a, const std::string& b) override;
 
  protected:
+  // A drive not ready holds no file or folder (a bare drive's folder test
+  // passes before any search, ready or not). The file test searches
+  // through these services, with their faults and counts; the folder and
+  // same-file tests go on to the inner services.
+  bool PlainSearchFinds(const std::string& path) override;
+  bool FolderSearchFinds(const std::string& name) override;
+  IdentityPair IdentifyBoth(const std::string& a,
+                            const std::string& b) override;
+
   using Lock = std::lock_guard<std::recursive_mutex>;
   // The lock of every call, for the bookkeeping of wrappers.
   std::recursive_mutex& Guard() const { return guard_; }

@@ -76,5 +76,22 @@ TEST_F(FaultInjectingFileServicesTest, DriveThatStopsBeingReady) {
   files.Close(h);
 }
 
+// The file test searches through these services, so that a fault set on
+// the search shows in it; the folder and same-file tests are the inner
+// services' own, which a fault set on a search does not reach.
+TEST_F(FaultInjectingFileServicesTest, FileTestSearchesHereFolderTestInside) {
+  drives.MakeFolder('c', "sub");
+  files.FailOn(FileOp::kFindFirst, "c:\\a.txt", dos::kHostIoError);
+  files.FailOn(FileOp::kFindFirst, "c:\\sub", dos::kHostIoError);
+  EXPECT_FALSE(files.FileExists("c:\\a.txt"));
+  EXPECT_EQ(files.Calls(FileOp::kFindFirst, "c:\\a.txt"), 1);
+  EXPECT_TRUE(files.DirectoryExists("c:\\sub\\"));
+  EXPECT_EQ(files.Calls(FileOp::kFindFirst, "c:\\sub"), 0);
+  EXPECT_TRUE(files.SameFile("c:\\a.txt", "C:\\A.TXT"));
+  EXPECT_FALSE(files.SameFile("c:\\a.txt", "d:\\b.txt"));
+  files.SetDriveNotReady('d');
+  EXPECT_FALSE(files.SameFile("d:\\b.txt", "d:\\b.txt"));
+}
+
 }  // namespace
 }  // namespace dupereap::testing

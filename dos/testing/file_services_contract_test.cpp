@@ -477,7 +477,6 @@ TEST_F(ContractTest, RmDirRefusesAsDosDoes) {
 
 TEST_F(ContractTest, ReadsWholeAndShortBlocks) {
   drives.WriteFile('c', "a.bin", std::string(40000, 'x'));
-  files->SetFileMode(0);
   FileHandle h = files->OpenRead("c:\\a.bin");
   EXPECT_EQ(files->FileSize(h), 40000);
   EXPECT_EQ(files->IdentifyOpen(h), files->Identify("c:\\a.bin"));

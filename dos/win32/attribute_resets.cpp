@@ -1,6 +1,7 @@
 #include "dos/win32/attribute_resets.h"
 
 #include "dos/dos_error.h"
+#include "dos/file_identity.h"
 #include "dos/file_services.h"
 #include "dos/win32/host_files.h"
 #include "dos/win32/win32_errors.h"
@@ -54,7 +55,7 @@ void AttributeResets::Set(const std::string& path, int attr) {
   OwnedHandle h = OpenToQuery(t.host_path, false);
   HandleFacts after;
   if (h.ok() && FactsOfHandle(h.get(), after) &&
-      after.identity.device == s.volume && after.identity.inode == s.index) {
+      SameHostFile(after.identity, before.identity)) {
     s.ctime_after_ns = after.identity.ctime_ns;
   }
   if (kept_.size() >= kMaxKept) kept_.clear();

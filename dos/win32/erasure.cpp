@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "dos/dos_error.h"
+#include "dos/file_identity.h"
 #include "dos/win32/erasure_steps.h"
 #include "dos/win32/host_files.h"
 #include "dos/win32/win32_errors.h"
@@ -31,23 +32,6 @@ bool ReadOnly(DWORD attributes) {
 bool PlainFile(DWORD attributes) {
   return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
                         FILE_ATTRIBUTE_DEVICE)) == 0;
-}
-
-bool SameFileAndContent(const FileIdentity& a, const FileIdentity& b) {
-  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
-         a.mtime_ns == b.mtime_ns;
-}
-
-// Whether the file found `now` is the file `expected` describes, as it
-// was: its change time the same, or the one this layer's own attribute
-// reset left, made when it still had the expected one.
-bool UnchangedSince(const FileIdentity& now, const FileIdentity& expected,
-                    const AttributeSnapshot* own_reset) {
-  if (!SameFileAndContent(now, expected)) return false;
-  if (now.ctime_ns == expected.ctime_ns) return true;
-  return own_reset != nullptr &&
-         own_reset->ctime_before_ns == expected.ctime_ns &&
-         own_reset->ctime_after_ns == now.ctime_ns;
 }
 
 // Opens the entry at `path` itself for deletion; nobody may write it
@@ -155,7 +139,7 @@ void Erasure::EraseIfUnchanged(const std::string& path,
     throw IOError(dos::kAccessDenied);
   }
   if (k.is_root || k.is_nul) throw IOError(dos::kAccessDenied);
-  if (keep.device == expected.device && keep.inode == expected.inode) {
+  if (SameHostFile(keep, expected)) {
     throw IOError(dos::kAccessDenied);  // one file under both paths
   }
 
@@ -174,7 +158,7 @@ void Erasure::EraseIfUnchanged(const std::string& path,
 
   HandleFacts kept;
   if (!PlainFileNow(k.host_path, kept) || !(kept.identity == keep) ||
-      (kept.identity.device == id.device && kept.identity.inode == id.inode)) {
+      SameHostFile(kept.identity, id)) {
     throw IOError(dos::kAccessDenied);
   }
   if (const DWORD error = MarkForDeletion(h.get(), true)) {
@@ -231,8 +215,7 @@ void Erasure::RmDir(const std::string& path) {
     HandleFacts other;
     OwnedHandle h = OpenToQuery(host, follow);
     return h.ok() && FactsOfHandle(h.get(), other) &&
-           other.identity.device == folder.identity.device &&
-           other.identity.inode == folder.identity.inode;
+           SameHostFile(other.identity, folder.identity);
   };
   DriveTable& drives = resolver_.Drives();
   for (char letter : drives.Letters()) {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "dos/dos_names.h"
+#include "dos/settled_stamps.h"
 #include "dos/win32/host_files.h"
 #include "dos/win32/wide_text.h"
 
@@ -12,11 +13,15 @@ namespace dupereap::win32 {
 
 namespace {
 
-// NTFS and ReFS stamp a change with the system time of the clock tick
-// (some 16 ms at most), Wine on Linux with the kernel's coarse clock (a few
-// ms); FAT and others keep whole seconds, or two.
+// The granularity of a folder's stamp, by the stamp alone: NTFS and ReFS
+// stamp a change with the system time of the clock tick (some 16 ms at
+// most), Wine on Linux with the kernel's coarse clock (a few ms); FAT and
+// others keep whole seconds, or two.
 constexpr int64_t kFineMarginNs = 50000000LL;
-constexpr int64_t kCoarseMarginNs = 2000000000LL;
+constexpr int64_t FolderStampGranularityNs(int64_t stamp_ns) {
+  return stamp_ns % kNanosecondsPerSecond == 0 ? kFatGranularityNs
+                                               : kFineMarginNs;
+}
 
 // A host entry being listed, before the case collisions are known.
 struct Listed {
@@ -52,8 +57,7 @@ int64_t StampClockNow() {
 }
 
 bool SettledBefore(int64_t stamp_ns, int64_t started_ns) {
-  const bool coarse = stamp_ns % 1000000000LL == 0;
-  return stamp_ns < started_ns - (coarse ? kCoarseMarginNs : kFineMarginNs);
+  return StampSettled(stamp_ns, started_ns, FolderStampGranularityNs(stamp_ns));
 }
 
 DWORD ReadFolderStamp(const std::wstring& folder, bool is_drive_root,

@@ -121,7 +121,8 @@ DWORD ReadFolderStamp(const std::wstring& folder, bool is_drive_root,
 int64_t StampClockNow();
 
 // Whether a stamp `stamp_ns` was settled at `started_ns`: no later change
-// could be stamped with the same time. The margin is a clock tick's, or
+// could be stamped with the same time. The rule of dos/settled_stamps.h,
+// with a folder's granularity told by its stamp: a clock tick's margin, or
 // two seconds for a stamp of whole seconds.
 bool SettledBefore(int64_t stamp_ns, int64_t started_ns);
 

@@ -14,18 +14,10 @@ namespace {
 // Reads of at most this many bytes at a time: ReadFile counts in DWORDs.
 constexpr DWORD kMostPerRead = 1u << 30;
 
-DWORD ShareModeOf(int mode) {
-  switch (mode & 0x70) {
-    case 0x10:  // deny all
-      return 0;
-    case 0x20:  // deny write
-      return FILE_SHARE_READ;
-    case 0x30:  // deny read
-      return FILE_SHARE_WRITE;
-    default:  // compatibility, deny none
-      return FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  }
-}
+// What others may do with a file while it is open here: read, write and
+// delete it ("deny none"), as a reader should let them.
+constexpr DWORD kReadersShareMode =
+    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // Volumes are few; the bound only keeps a run that meets volumes without
 // end from growing the table.
@@ -82,7 +74,7 @@ Target OpenFiles::Find(PathResolver& resolver, const std::string& path) {
 FileHandle OpenFiles::OpenFound(const Target& t) {
   const std::wstring path = t.is_nul ? L"\\\\.\\NUL" : t.host_path;
   OwnedHandle h(CreateFileW(
-      path.c_str(), GENERIC_READ, ShareModeOf(mode_.load()), nullptr,
+      path.c_str(), GENERIC_READ, kReadersShareMode, nullptr,
       OPEN_EXISTING,
       t.is_nul ? 0 : FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN,
       nullptr));

@@ -36,11 +36,6 @@ class OpenFiles {
   OpenFiles(const OpenFiles&) = delete;
   OpenFiles& operator=(const OpenFiles&) = delete;
 
-  // The process-wide open mode; its sharing bits choose what others may do
-  // with a file while it is open here (DOS's deny modes): none asked, or
-  // "deny none", lets them read, write and delete, as a reader should.
-  void SetMode(int mode) { mode_.store(mode, std::memory_order_relaxed); }
-
   // What OpenRead opens: IOError 5 for a folder or a root.
   static Target Find(PathResolver& resolver, const std::string& path);
   // Opens what Find found: needs no lock of the views. IOError 2 for an
@@ -70,7 +65,6 @@ class OpenFiles {
   std::unique_ptr<Slot[]> slots_;
   std::mutex claim_lock_;
   size_t next_free_hint_ = 0;
-  std::atomic<int> mode_{0};
   std::mutex kinds_lock_;
   std::unordered_map<uint64_t, StampFileSystem> kinds_;  // by volume serial
 };

@@ -20,7 +20,7 @@
 // lock (dos/win32/open_files.h), and the system's open of a file found, as
 // the identity of one, is made outside it: workers opening files side by
 // side wait only for each other's look-ups. The lock is recursive: some
-// calls are made of others (FileExists of FindFirst, SameFile of Identify).
+// calls are made of others (FindFirst of FindClose).
 #include "dos/win32/win32_file_services.h"
 
 #include <windows.h>
@@ -125,26 +125,6 @@ class Win32FileServices final : public FileServices {
     search_.SetLeftOutObserver(std::move(observer));
   }
 
-  bool FileExists(const std::string& path) override {
-    const Lock lock(state_);
-    SearchRec rec;
-    const bool found = FindFirst(path, 0, rec) == 0;
-    FindClose(rec);
-    return found;
-  }
-
-  bool DirectoryExists(const std::string& path) override {
-    const Lock lock(state_);
-    std::string name = path;
-    if (EndsWithOwnBackslash(name)) name.pop_back();
-    if (name.size() == 2 && name[1] == ':') return true;
-    SearchRec rec;
-    const bool found =
-        FindFirst(name, faDirectory, rec) == 0 && (rec.attr & faDirectory) != 0;
-    FindClose(rec);
-    return found;
-  }
-
   int SetFileAttr(const std::string& path, int attr) override {
     const Lock lock(state_);
     return NegatedCodeOf([&] { resets_.Set(path, attr); });
@@ -163,8 +143,6 @@ class Win32FileServices final : public FileServices {
     const Lock lock(state_);
     return NegatedCodeOf([&] { resets_.Revert(path); });
   }
-
-  void SetFileMode(int mode) override { open_files_.SetMode(mode); }
 
   FileHandle OpenRead(const std::string& path) override {
     const Target found = [&] {
@@ -224,13 +202,6 @@ class Win32FileServices final : public FileServices {
       return std::nullopt;  // replaced since it was listed
     }
     return facts.identity;
-  }
-
-  bool SameFile(const std::string& a, const std::string& b) override {
-    const Lock lock(state_);
-    std::optional<FileIdentity> x = Identify(a);
-    std::optional<FileIdentity> y = Identify(b);
-    return x && y && x->device == y->device && x->inode == y->inode;
   }
 
   std::optional<std::string> DosPathOfHost(
