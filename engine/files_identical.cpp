@@ -20,6 +20,14 @@ namespace {
 // is too short for the window to notice and costs no yield.
 constexpr int64_t kSettleSliceNs = 10000000LL;
 constexpr int64_t kQuietWaitNs = 40000000LL;
+// How long past the time first asked for the wait goes on before it gives
+// up on stamps that still do not count as settled. The answers come from
+// the file system's coarse clock, which a loaded machine (a virtual one
+// above all) may advance tens of milliseconds late; a tick's spare was
+// seen to give up on files that settled just after, so that a duplicate
+// was kept in one run and erased in another. Stamps that never settle
+// (ahead of the clock by less than the longest wait) cost this once.
+constexpr int64_t kSettleGraceNs = 1000000000LL;
 
 // The longest time the stamps of `opened` need to settle from now; 0 when
 // they have.
@@ -97,7 +105,7 @@ bool StampsSettle(FileServices& files, Yielder& yielder,
   // Waited for once more than the first answer, for the clock's own tick.
   const auto start = std::chrono::steady_clock::now();
   const auto give_up =
-      start + std::chrono::nanoseconds(left + kSettleSliceNs);
+      start + std::chrono::nanoseconds(left + kSettleGraceNs);
   while (left > 0) {
     const auto now = std::chrono::steady_clock::now();
     if (now >= give_up) return false;
