@@ -20,6 +20,15 @@
 // again, but the folder's next read starts from it (FolderListing::Read),
 // which spares stat'ing the entries that stayed. The generation count lets a
 // user of the views tell that none of them changed since it last looked.
+//
+// Threads: the cache has no lock of its own; its user holds one. Look-ups
+// by several threads at once (SharedLookup, the user's lock held shared)
+// are served from views kept and still valid, which are never changed once
+// handed out (a view to change is copied first); anything that would change
+// the cache, taking the notices in above all, is refused to them and done
+// by one thread holding the lock alone. An erasure of this layer's may make
+// its host calls with no lock held: the notices of its file's name come
+// meanwhile are set aside for it (BeginErasure).
 #pragma once
 
 #include <sys/stat.h>
