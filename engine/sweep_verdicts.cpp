@@ -26,10 +26,10 @@ constexpr auto kIdleInterval = std::chrono::milliseconds(5);
 }  // namespace
 
 int DefaultJobs() {
-  // No workers unless asked for: on the trees measured (bench/RESULTS.md),
-  // the run's own thread, which erases and logs, is the bound, and workers
-  // that wait for the file services' lock and spread over more folders
-  // than the cache keeps made a real tree slower.
+  // No workers unless asked for: on the trees measured (bench/RESULTS.md,
+  // "Workers, 2026-12-21") the run's own thread, which erases and logs, is
+  // the bound; with look-ups no longer waiting on one lock, workers still
+  // win no clear time on the copy shape and some on a real tree only.
   return 1;
 }
 
