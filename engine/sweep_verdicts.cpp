@@ -4,9 +4,11 @@
 #include <chrono>
 #include <iterator>
 #include <limits>
+#include <thread>
 #include <tuple>
 
 #include "engine/files_identical.h"
+#include "engine/run_jobs.h"
 #include "text/sjis_text.h"
 
 namespace dupereap {
@@ -26,11 +28,9 @@ constexpr auto kIdleInterval = std::chrono::milliseconds(5);
 }  // namespace
 
 int DefaultJobs() {
-  // No workers unless asked for: on the trees measured (bench/RESULTS.md,
-  // "Workers, 2026-12-21") the run's own thread, which erases and logs, is
-  // the bound; with look-ups no longer waiting on one lock, workers still
-  // win no clear time on the copy shape and some on a real tree only.
-  return 1;
+  // bench/RESULTS.md, "Workers, 2026-12-21": with the file services'
+  // look-ups side by side, 8 jobs won on both shapes measured.
+  return DefaultJobsOf(std::thread::hardware_concurrency());
 }
 
 bool SweepVerdicts::DigestRow::operator<(const DigestRow& other) const {
