@@ -13,7 +13,8 @@
 # "real" is a copy of /usr/share with one regular file in seven altered in
 # its last byte in the sweep copy.
 # TOOLS="dupereap jdupes" runs only some of: dupereap dupereap-j1
-# dupereap-jn jdupes rdfind (all by default). CLI and MAKE_BENCH_TREE name
+# dupereap-jn jdupes rdfind (all by default); dupereap-jN for any other N
+# runs --jobs N (TOOLS="dupereap-j1 dupereap-j2 dupereap-j4 dupereap-j8"). CLI and MAKE_BENCH_TREE name
 # other programs than BUILD_DIR's.
 # The files each tool leaves in the sweep folder (of the last round) are
 # compared with the first tool's; a difference, and any reference file
@@ -81,6 +82,7 @@ run_one() {
     dupereap) cmd=("$cli" -q "$ref" "$sweep") ;;
     dupereap-j1) cmd=("$cli" -q --jobs 1 "$ref" "$sweep") ;;
     dupereap-jn) cmd=("$cli" -q --jobs "$(nproc)" "$ref" "$sweep") ;;
+    dupereap-j[0-9]*) cmd=("$cli" -q --jobs "${tool#dupereap-j}" "$ref" "$sweep") ;;
     jdupes)
       if [ "$shape" = same10k ]; then
         cmd=(jdupes -q -r -d -N "$sweep")
@@ -121,7 +123,7 @@ for shape in $shapes; do
   tools=$all_tools
   n=$rounds
   if [ "$shape" = small1m ]; then
-    tools=$(echo "$all_tools" | tr ' ' '\n' | grep -v -e '-j1$' -e '-jn$' | tr '\n' ' ')
+    tools=$(echo "$all_tools" | tr ' ' '\n' | grep -v -e '-j[0-9n]*$' | tr '\n' ' ')
     n=1
   fi
   make_tree "$shape"

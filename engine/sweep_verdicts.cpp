@@ -4,10 +4,12 @@
 #include <chrono>
 #include <iterator>
 #include <limits>
+#include <thread>
 #include <tuple>
 
 #include "dos/file_identity.h"
 #include "engine/files_identical.h"
+#include "engine/run_jobs.h"
 #include "text/sjis_text.h"
 
 namespace dupereap {
@@ -27,11 +29,9 @@ constexpr auto kIdleInterval = std::chrono::milliseconds(5);
 }  // namespace
 
 int DefaultJobs() {
-  // No workers unless asked for: on the trees measured (bench/RESULTS.md),
-  // the run's own thread, which erases and logs, is the bound, and workers
-  // that wait for the file services' lock and spread over more folders
-  // than the cache keeps made a real tree slower.
-  return 1;
+  // bench/RESULTS.md, "Workers, 2026-12-21": with the file services'
+  // look-ups side by side, 8 jobs won on both shapes measured.
+  return DefaultJobsOf(std::thread::hardware_concurrency());
 }
 
 bool SweepVerdicts::DigestRow::operator<(const DigestRow& other) const {

@@ -40,7 +40,8 @@
 
 namespace dupereap {
 
-// The number of jobs a run takes unless told: 1, no workers.
+// The number of jobs a run takes unless told: DefaultJobsOf the machine's
+// hardware threads (engine/run_jobs.h).
 int DefaultJobs();
 
 // A worker's outcome for one candidate pair.

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
 
 #include "dos/dos_error.h"
 #include "dos/file_identity.h"
@@ -94,16 +97,22 @@ std::error_code Erasure::Erase(const std::string& path) {
   return {};
 }
 
-std::error_code Erasure::EraseIfUnchanged(const std::string& path,
+std::error_code Erasure::EraseIfUnchanged(std::shared_mutex& views,
+                                          const std::string& path,
                                           const FileIdentity& expected,
                                           const std::string& keep_path,
                                           const FileIdentity& keep) {
+  // The look-ups with the views held alone; the host's calls with no lock
+  // of the views at all, so that other threads look up and open side by
+  // side meanwhile; the views' update held alone again. Only what the
+  // caller holds (one erasure at a time) spans the three.
+  std::unique_lock<std::shared_mutex> alone(views);
   // Both paths resolved as of the call's start: one catch-up for the two.
   // The looks at the files themselves below are each made afresh.
-  FolderListingCache::CallScope call(cache_);
+  std::optional<FolderListingCache::CallScope> call(std::in_place, cache_);
   DosResult<Target> found = resolver_.Locate(path, PathKind::kNamesFile);
   if (!found.ok()) return found.error();
-  const Target& t = *found;
+  const Target t = *found;
   if (t.is_root || t.is_nul || t.entry.IsFolder()) {
     return DosError(dos::kAccessDenied);
   }
@@ -112,27 +121,42 @@ std::error_code Erasure::EraseIfUnchanged(const std::string& path,
   if (!kept_found.ok() || kept_found->is_root || kept_found->is_nul) {
     return DosError(dos::kAccessDenied);
   }
-  const Target& k = *kept_found;
+  const Target k = *kept_found;
+  call.reset();
+  const uint64_t mount_epoch = cache_.MountEpoch();
+  // The notices of the file's name are set aside from here on (the lock
+  // let go below), to be matched with the erasure's own at its end.
+  cache_.BeginErasure(t.parent_host, t.entry.host_name);
+  alone.unlock();
+  // Every way out from here holds the views alone again for the cache's
+  // update: `abandon` where the file was not moved aside.
+  auto abandon = [&](std::error_code error) {
+    alone.lock();
+    cache_.AbandonErasure(t.parent_host);
+    return error;
+  };
   if (SameHostFile(keep, expected) ||
       ShownTwiceByAStackedMount(t.parent_host, expected, k.parent_host,
                                 keep)) {
-    return DosError(dos::kAccessDenied);  // one file under both paths
+    return abandon(DosError(dos::kAccessDenied));  // one file, both paths
   }
+
   DosResult<FreshEntry> now = FreshEntryAt(t.host_path);
-  if (!now.ok()) return now.error();
+  if (!now.ok()) return abandon(now.error());
   const FileIdentity& id = now->identity;
   if (!now->regular || !SameHostFileAsStat(id, t.entry.st)) {
-    return DosError(dos::kFileNotFound);  // replaced since it was listed
+    return abandon(DosError(dos::kFileNotFound));  // replaced since listed
   }
+  // The resets change only under the caller's one-erasure-at-a-time hold.
   const AttributeSnapshot* own_reset = resets_.Of(id.device, id.inode);
   if (!UnchangedSince(id, expected, own_reset)) {
-    return DosError(dos::kFileNotFound);  // not the file compared
+    return abandon(DosError(dos::kFileNotFound));  // not the file compared
   }
-  if (ReadOnly(now->mode)) return DosError(dos::kAccessDenied);
+  if (ReadOnly(now->mode)) return abandon(DosError(dos::kAccessDenied));
 
   const ErasureSteps steps;  // from the move aside to the end, basket too
   DosResult<std::string> temp = MoveAside(t.parent_host, t.entry.host_name);
-  if (!temp.ok()) return temp.error();
+  if (!temp.ok()) return abandon(temp.error());
   const std::string temp_host = JoinHostPath(t.parent_host, *temp);
   const HostAt temp_at(temp_host);
   // The file's last descriptor, kept past the unlink for the closers
@@ -140,7 +164,7 @@ std::error_code Erasure::EraseIfUnchanged(const std::string& path,
   // one is kept, the look at the moved file is taken of it.
   LastDescriptor last(closers_, basket_ == nullptr
                                     ? closers_.OpenLast(temp_at, id.device,
-                                                        cache_.MountEpoch())
+                                                        mount_epoch)
                                     : -1);
   // Puts the file back under its name and refuses; the folder's view is
   // read again at its next use.
@@ -149,6 +173,7 @@ std::error_code Erasure::EraseIfUnchanged(const std::string& path,
     if (!MoveBack(t.parent_host, *temp, t.entry.host_name)) {
       RestampAtName(resets_, t.host_path, id, own_reset);
     }
+    alone.lock();
     cache_.Retire(t.parent_host);
     return error;
   };
@@ -170,7 +195,9 @@ std::error_code Erasure::EraseIfUnchanged(const std::string& path,
       RestoreAttributes(temp_host, *own_reset)) {
     return refuse(DosError(dos::kAccessDenied));
   }
-  if (basket_ != nullptr) return FinishInBasket(t, *temp, id, own_reset);
+  if (basket_ != nullptr) {
+    return FinishInBasket(alone, t, *temp, id, own_reset);
+  }
   if (!temp_at.Ok() || unlinkat(temp_at.Dir(), temp_at.Name(), 0) != 0) {
     const std::error_code error = DosErrorOfLastErrno(true);
     return refuse(error);
@@ -179,40 +206,44 @@ std::error_code Erasure::EraseIfUnchanged(const std::string& path,
   // last close, on a closer thread.
   last.HandToClosers();
   if (own_reset != nullptr) resets_.Forget(id.device, id.inode);
+  alone.lock();
   const uint64_t before = cache_.Generation();
   cache_.ErasedThrough(t.parent_host, t.entry.host_name, *temp);
   recent_.FollowOwnErasure(before, t.parent_host);
   return {};
 }
 
-std::error_code Erasure::FinishInBasket(const Target& t,
-                                        const std::string& temp,
-                                        const FileIdentity& id,
-                                        const AttributeSnapshot* own_reset) {
+std::error_code Erasure::FinishInBasket(
+    std::unique_lock<std::shared_mutex>& alone, const Target& t,
+    const std::string& temp, const FileIdentity& id,
+    const AttributeSnapshot* own_reset) {
+  // The host's calls with the views let go, as in EraseIfUnchanged; each
+  // way out takes them alone again for the cache's update.
+  auto retire = [&] {
+    alone.lock();
+    cache_.Retire(t.parent_host);
+    return DosError(dos::kAccessDenied);
+  };
   // The trash records the file's folder and name from the path it is
   // handed, so it goes back under its own name first; never over an entry
   // that took the name meanwhile, which leaves it aside, as a refusal
   // whose move back failed does.
-  if (MoveBack(t.parent_host, temp, t.entry.host_name)) {
-    cache_.Retire(t.parent_host);
-    return DosError(dos::kAccessDenied);
-  }
+  if (MoveBack(t.parent_host, temp, t.entry.host_name)) return retire();
   std::string in_trash;
   if (!basket_->Take(t.host_path, in_trash)) {
     // No trash takes it: it stays under its name, not erased.
     RestampAtName(resets_, t.host_path, id, own_reset);
-    cache_.Retire(t.parent_host);
-    return DosError(dos::kAccessDenied);
+    return retire();
   }
   // Between the move back and the move into the trash another program may
   // have put its own file under the name: then that file is what went into
   // the trash (where it is not lost), and this erasure did not happen.
   DosResult<FreshEntry> taken = FreshEntryAt(in_trash);
   if (!taken.ok() || !SameHostFile(taken->identity, id)) {
-    cache_.Retire(t.parent_host);
-    return DosError(dos::kAccessDenied);
+    return retire();
   }
   if (own_reset != nullptr) resets_.Forget(id.device, id.inode);
+  alone.lock();
   const uint64_t before = cache_.Generation();
   cache_.TrashedThrough(t.parent_host, t.entry.host_name, temp);
   recent_.FollowOwnErasure(before, t.parent_host);

@@ -16,6 +16,8 @@
 // freed) may be left to the closers (dos/posix/descriptor_closers.h).
 #pragma once
 
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <system_error>
 
@@ -49,8 +51,12 @@ class Erasure {
   // leaves `keep` at `keep_path` as it was (dos/file_services.h): file not
   // found when `path` is no longer that file, access denied when `keep`
   // went or changed with it, and the errors of Erase. On every refusal the
-  // file stays at `path`.
-  [[nodiscard]] std::error_code EraseIfUnchanged(const std::string& path,
+  // file stays at `path`. `views` is the lock of the views (the services'),
+  // not held by the caller: taken alone for the look-ups and the cache's
+  // update, let go for the host's calls between. The caller keeps to one
+  // erasure at a time, and holds the resets and the basket still.
+  [[nodiscard]] std::error_code EraseIfUnchanged(std::shared_mutex& views,
+                                                 const std::string& path,
                                                  const FileIdentity& expected,
                                                  const std::string& keep_path,
                                                  const FileIdentity& keep);
@@ -71,7 +77,8 @@ class Erasure {
   // The end of EraseIfUnchanged with a basket: the file `id`, checked and
   // moved aside to `temp` of the folder of `t`, goes into the basket.
   [[nodiscard]] std::error_code FinishInBasket(
-      const Target& t, const std::string& temp, const FileIdentity& id,
+      std::unique_lock<std::shared_mutex>& alone, const Target& t,
+      const std::string& temp, const FileIdentity& id,
       const AttributeSnapshot* own_reset);
 
   Wastebasket* basket_ = nullptr;

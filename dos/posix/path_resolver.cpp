@@ -66,7 +66,9 @@ DosResult<Target> PathResolver::Locate(const std::string& path,
                   {.caught_up = true});
   if (!walk.ok()) return walk.error();
   t.parent_host = walk->host;
-  if (walk->kept_by_notices) {
+  // A look-up shared with other threads keeps nothing (the recent folders
+  // are changed only with the cache held alone).
+  if (walk->kept_by_notices && !cache_.InSharedLookup()) {
     recent_.Remember(path, t.drive, t.parent_host, walk->view,
                      names.size() == 1);
   }

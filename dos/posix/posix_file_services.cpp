@@ -18,15 +18,30 @@
 // raised for the rest, and OutOfMemoryError for memory that ran out,
 // whatever the call.
 //
-// Threads: one lock guards the drives, the folder views and their cache,
-// the searches, the resets and the erasures, so that any call may come from
-// any thread. The calls on an open file (FileSize, Eof, BlockRead,
-// IdentifyOpen, Close) take no lock, so that workers read their files side
-// by side; a handle is used by one thread at a time. The lock is recursive:
-// some calls are made of others (FindFirst of FindClose, SameFile's look
-// of Identify). (A lock that let the run's thread go first was tried: the
-// workers' waiting for it cost more than the run gained.) The closers keep
-// their own lock: AwaitPendingCloses waits outside the services' one.
+// Threads: any call may come from any thread. Two locks:
+//
+//   views_      (shared) the drives, the folder views and their cache, the
+//               recent folders, the searches' settings. The look-ups
+//               (OpenRead's, Identify's, SameFile's, HostPathOf's) hold it
+//               shared, side by side, and are served from the views kept
+//               (FolderListingCache::SharedLookup); one that would change
+//               the cache (a folder to read, change notices to take in) is
+//               made again holding it alone. Whatever changes the views
+//               holds it alone.
+//   changes_    the calls that change the disk or the resets: the
+//               erasures, RmDir, the attribute resets, and FindFirst, which
+//               may put an interrupted erasure's file back (so never while
+//               an erasure holds its own file aside). One at a time; taken
+//               before views_. The checked erasure lets go of views_ for
+//               its host calls (dos/posix/erasure.h), so look-ups are not
+//               kept waiting by the disk.
+//
+// The calls on an open file (FileSize, Eof, BlockRead, IdentifyOpen,
+// Close) and on a search under way (FindNext, FindClose) take no lock, so
+// that workers read their files side by side; a handle or a search is used
+// by one thread at a time. Neither lock is recursive: a call made of others
+// (FileExists of FindFirst) holds none itself. The closers keep their own
+// lock: AwaitPendingCloses waits outside these.
 #include "dos/posix/posix_file_services.h"
 
 #include <limits.h>
@@ -34,6 +49,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <shared_mutex>
 #include <utility>
 
 #include "dos/dos_error.h"
@@ -72,83 +88,83 @@ class PosixFileServices final : public FileServices {
   }
 
   std::vector<char> Drives() const override {
-    const Lock lock(state_);
+    const SharedLock lock(views_);
     return drives_.Letters();
   }
 
   char CurrentDrive() const override {
-    const Lock lock(state_);
+    const SharedLock lock(views_);
     return drives_.Current();
   }
 
   std::string GetDir(char drive) const override {
-    const Lock lock(state_);
+    const SharedLock lock(views_);
     return ValueOrRaise(drives_.GetDir(drive));
   }
 
   void ChDir(const std::string& path) override {
-    const Lock lock(state_);
+    const Lock lock(views_);
     RaiseOnError(drives_.ChDir(path, resolver_));
   }
 
   int FindFirst(const std::string& pattern, int attr, SearchRec& rec) override {
-    const Lock lock(state_);
+    const ChangeLock change(changes_);
+    const Lock lock(views_);
     FindClose(rec);
     return NegatedCode(search_.First(pattern, attr, rec));
   }
 
   int FindNext(SearchRec& rec) override {
-    const Lock lock(state_);
     return NegatedCode(DirectorySearch::Next(rec));
   }
 
   void FindClose(SearchRec& rec) override {
-    const Lock lock(state_);
     rec.state.reset();
   }
 
   void SetLeftOutObserver(
       std::function<void(const LeftOutEntry&)> observer) override {
-    const Lock lock(state_);
+    const Lock lock(views_);
     search_.SetLeftOutObserver(std::move(observer));
   }
 
   void SetPutBackLeftovers(bool put_back) override {
-    const Lock lock(state_);
+    const Lock lock(views_);
     search_.SetPutBackLeftovers(put_back);
   }
 
   void SetPutBackObserver(
       std::function<void(const PutBackEntry&)> observer) override {
-    const Lock lock(state_);
+    const Lock lock(views_);
     search_.SetPutBackObserver(std::move(observer));
   }
 
   int SetFileAttr(const std::string& path, int attr) override {
-    const Lock lock(state_);
+    const ChangeLock change(changes_);
+    const Lock lock(views_);
     return NegatedCode(resets_.Set(path, attr));
   }
 
   void SetWastebasket(Wastebasket* basket) override {
-    const Lock lock(state_);
+    const ChangeLock change(changes_);
     erasure_.SetWastebasket(basket);
   }
   void AwaitPendingCloses() override { closers_.AwaitAll(); }
 
   int RevertFileAttr(const std::string& path) override {
-    const Lock lock(state_);
+    const ChangeLock change(changes_);
+    const Lock lock(views_);
     return NegatedCode(resets_.Revert(path));
   }
 
   FileHandle OpenRead(const std::string& path) override {
     // The look-up under the lock, the system's open outside it: workers
     // opening files side by side wait only for each other's look-ups.
-    DosResult<Target> found = [&] {
-      const Lock lock(state_);
+    DosResult<Target> found = LookUp([&] {
       DosResult<Target> target = open_files_.Find(path);
       open_files_.FollowMounts(cache_.MountEpoch());
       return target;
-    }();
+    });
     if (!found.ok()) RaiseDosError(found.error());
     return ValueOrRaise(open_files_.OpenFound(*found));
   }
@@ -174,28 +190,34 @@ class PosixFileServices final : public FileServices {
   void Close(FileHandle h) override { RaiseOnError(open_files_.Close(h)); }
 
   void Erase(const std::string& path) override {
-    const Lock lock(state_);
+    const ChangeLock change(changes_);
+    const Lock lock(views_);
     RaiseOnError(erasure_.Erase(path));
   }
 
   void EraseIfUnchanged(const std::string& path, const FileIdentity& expected,
                         const std::string& keep_path,
                         const FileIdentity& keep) override {
-    const Lock lock(state_);
-    RaiseOnError(erasure_.EraseIfUnchanged(path, expected, keep_path, keep));
+    const ChangeLock change(changes_);  // views_ is the erasure's to take
+    RaiseOnError(
+        erasure_.EraseIfUnchanged(views_, path, expected, keep_path, keep));
   }
 
   void RmDir(const std::string& path) override {
-    const Lock lock(state_);
+    const ChangeLock change(changes_);
+    const Lock lock(views_);
     RaiseOnError(erasure_.RmDir(path));
   }
 
   std::optional<FileIdentity> Identify(const std::string& path) override {
     // The stat of what the look-up found needs no lock.
-    DosResult<Target> found = [&] {
-      const Lock lock(state_);
-      return resolver_.Locate(path, PathKind::kNamesFile);
-    }();
+    return IdentityOfFound(LookUp(
+        [&] { return resolver_.Locate(path, PathKind::kNamesFile); }));
+  }
+
+  // The identity of the file or folder a look-up found, looked at now.
+  static std::optional<FileIdentity> IdentityOfFound(
+      const DosResult<Target>& found) {
     if (!found.ok()) {
       if (IsOutOfMemory(found.error())) throw OutOfMemoryError();
       return std::nullopt;
@@ -215,15 +237,17 @@ class PosixFileServices final : public FileServices {
   }
 
  protected:
-  // SameFile's identities: as the views list them (ListedFile).
+  // SameFile's identities: as the views list them (ListedFile), looked up
+  // side by side with other threads' look-ups.
   IdentityPair IdentifyBoth(const std::string& a,
                             const std::string& b) override {
-    const Lock lock(state_);
-    // Both looks up as of one catch-up with the change notices.
-    FolderListingCache::CallScope call(cache_);
-    std::optional<FileIdentity> x = ListedFile(a);
-    std::optional<FileIdentity> y = ListedFile(b);
-    return {std::move(x), std::move(y)};
+    return LookUp([&] {
+      // Both looks up as of one catch-up with the change notices.
+      FolderListingCache::CallScope call(cache_);
+      std::optional<FileIdentity> x = ListedFile(a);
+      std::optional<FileIdentity> y = ListedFile(b);
+      return IdentityPair{std::move(x), std::move(y)};
+    });
   }
 
   // The device and inode `path`'s folder view lists for it, or nothing
@@ -241,7 +265,7 @@ class PosixFileServices final : public FileServices {
     }
     const Target& t = *found;
     if (t.is_nul) return std::nullopt;
-    if (t.is_root) return Identify(path);  // no entry of a view: looked at
+    if (t.is_root) return IdentityOfFound(found);  // no entry of a view
     const auto& st = t.entry.st;
     if (!(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return std::nullopt;
     FileIdentity listed;  // device and inode only: SameFile asks no more
@@ -253,14 +277,14 @@ class PosixFileServices final : public FileServices {
  public:
   std::optional<std::string> DosPathOfHost(
       const std::string& host_path) override {
-    const Lock lock(state_);
+    const Lock lock(views_);
     return ValueOrRaise(host_paths_.DosPathOfHost(host_path));
   }
 
   std::optional<std::string> HostPathOf(const std::string& dos_path) override {
-    const Lock lock(state_);
-    DosResult<Target> found =
-        resolver_.Locate(dos_path, PathKind::kMayNameFolder);
+    DosResult<Target> found = LookUp([&] {
+      return resolver_.Locate(dos_path, PathKind::kMayNameFolder);
+    });
     if (!found.ok() || found->is_nul) return std::nullopt;
     return found->host_path;
   }
@@ -277,8 +301,28 @@ class PosixFileServices final : public FileServices {
         }));
   }
 
-  using Lock = std::lock_guard<std::recursive_mutex>;
-  mutable std::recursive_mutex state_;
+  // `lookup()` holding views_ shared, side by side with other threads';
+  // made again holding it alone where it needed the cache alone (or the
+  // cache could not serve it shared), its first answer then void.
+  template <typename Lookup>
+  auto LookUp(Lookup lookup) -> decltype(lookup()) {
+    {
+      const SharedLock shared(views_);
+      if (cache_.ServesShared()) {
+        const FolderListingCache::SharedLookup scope(cache_);
+        auto answer = lookup();
+        if (!scope.Refused()) return answer;
+      }
+    }
+    const Lock alone(views_);
+    return lookup();
+  }
+
+  using Lock = std::lock_guard<std::shared_mutex>;
+  using SharedLock = std::shared_lock<std::shared_mutex>;
+  using ChangeLock = std::lock_guard<std::mutex>;
+  mutable std::shared_mutex views_;
+  std::mutex changes_;
   FolderListingCache cache_;
   DosDrives drives_;
   RecentFolders recent_;

@@ -73,6 +73,20 @@ void FolderChangeWatch::Unwatch(int watch) {
   if (notify_fd_ >= 0 && watch >= 0) inotify_rm_watch(notify_fd_, watch);
 }
 
+bool FolderChangeWatch::Quiet() const {
+  if (!Usable()) return false;
+  struct pollfd fds[2] = {{notify_fd_, POLLIN, 0}, {mounts_fd_, POLLPRI, 0}};
+  int ready;
+  do {
+    ready = poll(fds, 2, 0);
+  } while (ready < 0 && errno == EINTR);
+  // The mount table's poll answers a change once: kept for Collect().
+  if (ready > 0 && (fds[1].revents & (POLLERR | POLLPRI)) != 0) {
+    mounts_changed_.store(true, std::memory_order_relaxed);
+  }
+  return ready == 0;
+}
+
 bool FolderChangeWatch::Collect(std::vector<Notice>& out) {
   if (!Usable()) return false;
   struct pollfd fds[2] = {{notify_fd_, POLLIN, 0}, {mounts_fd_, POLLPRI, 0}};
@@ -82,6 +96,9 @@ bool FolderChangeWatch::Collect(std::vector<Notice>& out) {
   } while (ready < 0 && errno == EINTR);
   if (ready < 0) return false;
   bool complete = (fds[1].revents & (POLLERR | POLLPRI)) == 0;
+  if (mounts_changed_.exchange(false, std::memory_order_relaxed)) {
+    complete = false;
+  }
   // Nothing queued: no read at all, which is how most calls go.
   if ((fds[0].revents & POLLIN) == 0) return complete;
   alignas(struct inotify_event) char buffer[16384];

@@ -9,6 +9,7 @@
 // folder makes no notice here.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,10 +45,15 @@ class FolderChangeWatch {
   // notices were lost or the mount table changed: then every folder must be
   // taken as changed.
   bool Collect(std::vector<Notice>& out);
+  // Whether Collect() would find nothing now: no notice queued, the mount
+  // table unchanged. Safe from several threads at once.
+  bool Quiet() const;
 
  private:
   int notify_fd_ = -1;
   int mounts_fd_ = -1;
+  // A change of the mount table that Quiet() saw, for the next Collect().
+  mutable std::atomic<bool> mounts_changed_{false};
 };
 
 }  // namespace dupereap

@@ -7,10 +7,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "dos/view/change_stamps.h"
+#include "dos/view/erasure_temp_name.h"
 #include "dos/view/folder_validation.h"
 #include "dos/view/host_at.h"
 #include "dos/view/pseudo_mounts.h"
@@ -43,7 +46,57 @@ size_t MostWatchesOfThisKernel() {
   return most;
 }
 
+// Whether a notice's `name` is that of the file `erasing` or one of the
+// temporary names its erasure moves it to.
+bool OfErasedName(const std::string& name, const std::string& erasing) {
+  if (name == erasing) return true;
+  std::optional<ErasureLeftoverName> temp = ParseErasureTempName(name);
+  return temp && temp->own_name == erasing;
+}
+
+// The cache this thread is within a SharedLookup of, and whether that
+// look-up met something that needs the cache alone.
+thread_local const FolderListingCache* shared_lookup_of = nullptr;
+thread_local bool shared_lookup_refused = false;
+
+// What a shared look-up answers where it would have to change the cache:
+// an error that goes up as any other, the answer being void anyway.
+int RefuseShared() {
+  shared_lookup_refused = true;
+  return EAGAIN;
+}
+
 }  // namespace
+
+FolderListingCache::SharedLookup::SharedLookup(const FolderListingCache& cache) {
+  shared_lookup_of = &cache;
+  shared_lookup_refused = false;
+}
+
+FolderListingCache::SharedLookup::~SharedLookup() {
+  shared_lookup_of = nullptr;
+  shared_lookup_refused = false;
+}
+
+bool FolderListingCache::SharedLookup::Refused() const {
+  return shared_lookup_refused;
+}
+
+bool FolderListingCache::InSharedLookup() const {
+  return shared_lookup_of == this;
+}
+
+bool FolderListingCache::ServesShared() const {
+  // Without notices each catch-up moves the mount epoch: not shared.
+  return watch_ && !folders_of_watch_.empty() && awaiting_notice_.empty() &&
+         watch_->Quiet();
+}
+
+void FolderListingCache::MarkUsed(const Kept& kept) const {
+  const uint64_t now =
+      std::atomic_ref<uint64_t>(use_clock_).fetch_add(1, std::memory_order_relaxed) + 1;
+  std::atomic_ref<uint64_t>(kept.last_use).store(now, std::memory_order_relaxed);
+}
 
 FolderListingCache::FolderListingCache(FolderValidation validation)
     : most_bytes_(kMostViewBytes), most_watches_(MostWatchesOfThisKernel()) {
@@ -66,6 +119,7 @@ std::shared_ptr<const FolderListing> FolderListingCache::KeptView(
 }
 
 void FolderListingCache::CatchUp() {
+  if (InSharedLookup()) return;  // ServesShared() found nothing queued
   if (call_depth_ > 0) {
     if (caught_up_in_call_) return;
     caught_up_in_call_ = true;
@@ -109,6 +163,11 @@ void FolderListingCache::TakeNotice(const FolderChangeWatch::Notice& notice) {
       continue;
     }
     if ((notice.mask & ~IN_ISDIR) == IN_ATTRIB) continue;  // an entry's own
+    if (!kept.erasing.empty() && OfErasedName(notice.name, kept.erasing)) {
+      // Matched against the erasure's own when it ends.
+      kept.notices_while_erasing.emplace_back(notice.mask, notice.name);
+      continue;
+    }
     auto own = std::find_if(
         kept.own_erasures.begin(), kept.own_erasures.end(),
         [&](const std::pair<uint32_t, std::string>& expected) {
@@ -127,9 +186,59 @@ void FolderListingCache::TakeNotice(const FolderChangeWatch::Notice& notice) {
   }
 }
 
+int FolderListingCache::Validity(const std::string& host_folder,
+                                 const Kept& kept, bool follow_link,
+                                 const EntryStat* listed_as) const {
+  const struct stat& listed = kept.listing->FolderStat();
+  // The host root cannot be moved or removed, and a mount over it shows
+  // in the mount table: under notices, no path to it leads elsewhere.
+  EntryStat root_as;
+  if (listed_as == nullptr && kept.watch >= 0 && host_folder == "/") {
+    root_as = EntryStat(listed);
+    listed_as = &root_as;
+  }
+  struct stat now {};
+  const bool look = kept.watch < 0 || listed_as == nullptr;
+  if (look && (kept.watch >= 0 || kept.listing->Trusted())) {
+    const HostAt at(host_folder);
+    int rc = at.Ok() ? fstatat(at.Dir(), at.Name(), &now,
+                               follow_link ? 0 : AT_SYMLINK_NOFOLLOW)
+                     : -1;
+    if (rc != 0) return errno != 0 ? errno : EIO;
+  }
+  // Watched, with no notice since it was read: the same entries, as long
+  // as the path still leads to the folder that was read. Otherwise the
+  // stamps must be those of a trusted listing.
+  const bool now_a_folder = look && S_ISDIR(now.st_mode);
+  const bool valid =
+      kept.watch >= 0
+          ? (look ? now_a_folder && SameInode(now, listed)
+                  : SameInode(*listed_as, listed))
+          : kept.listing->Trusted() && now_a_folder && SameStamps(now, listed);
+  return valid ? 0 : -1;
+}
+
+int FolderListingCache::GetShared(const std::string& host_folder,
+                                  bool follow_link,
+                                  std::shared_ptr<const FolderListing>& out,
+                                  const EntryStat* listed_as) const {
+  auto it = listings_.find(host_folder);
+  if (it == listings_.end()) return RefuseShared();
+  const Kept& kept = it->second;
+  if (Validity(host_folder, kept, follow_link, listed_as) != 0) {
+    return RefuseShared();  // to be forgotten or read again, alone
+  }
+  MarkUsed(kept);
+  out = kept.listing;
+  return 0;
+}
+
 int FolderListingCache::Get(const std::string& host_folder, bool follow_link,
                             std::shared_ptr<const FolderListing>& out,
                             const EntryStat* listed_as) {
+  if (InSharedLookup()) {
+    return GetShared(host_folder, follow_link, out, listed_as);
+  }
   auto it = listings_.find(host_folder);
   const uint64_t call = call_depth_ > 0 ? call_serial_ : 0;
   if (it != listings_.end()) {
@@ -137,44 +246,18 @@ int FolderListingCache::Get(const std::string& host_folder, bool follow_link,
     // Found valid, or read, earlier in this same call: the call is
     // answered as of its start, and what it looks at is looked at once.
     if (call != 0 && kept.valid_in_call == call) {
-      kept.last_use = ++use_clock_;
+      MarkUsed(kept);
       out = kept.listing;
       return 0;
     }
-    const struct stat& listed = kept.listing->FolderStat();
-    // The host root cannot be moved or removed, and a mount over it shows
-    // in the mount table: under notices, no path to it leads elsewhere.
-    EntryStat root_as;
-    if (listed_as == nullptr && kept.watch >= 0 && host_folder == "/") {
-      root_as = EntryStat(listed);
-      listed_as = &root_as;
+    const int validity = Validity(host_folder, kept, follow_link, listed_as);
+    if (validity > 0) {
+      Forget(it, false);
+      return validity;
     }
-    struct stat now {};
-    const bool look = kept.watch < 0 || listed_as == nullptr;
-    if (look && (kept.watch >= 0 || kept.listing->Trusted())) {
-      const HostAt at(host_folder);
-      int rc = at.Ok() ? fstatat(at.Dir(), at.Name(), &now,
-                                 follow_link ? 0 : AT_SYMLINK_NOFOLLOW)
-                       : -1;
-      if (rc != 0) {
-        int err = errno;
-        Forget(it, false);
-        return err;
-      }
-    }
-    // Watched, with no notice since it was read: the same entries, as long
-    // as the path still leads to the folder that was read. Otherwise the
-    // stamps must be those of a trusted listing.
-    const bool now_a_folder = look && S_ISDIR(now.st_mode);
-    const bool valid =
-        kept.watch >= 0
-            ? (look ? now_a_folder && SameInode(now, listed)
-                    : SameInode(*listed_as, listed))
-            : kept.listing->Trusted() && now_a_folder &&
-                  SameStamps(now, listed);
-    if (valid) {
+    if (validity == 0) {
       kept.valid_in_call = call;
-      kept.last_use = ++use_clock_;
+      MarkUsed(kept);
       out = kept.listing;
       return 0;
     }
@@ -272,7 +355,7 @@ int FolderListingCache::ReadInto(const std::string& host_folder,
   kept_bytes_ += bytes;
   listings_[host_folder] = Kept{listing, watch, {},
                                 call_depth_ > 0 ? call_serial_ : 0,
-                                ++use_clock_, bytes};
+                                ++use_clock_, bytes, {}, {}};
   out = std::move(listing);
   return 0;
 }
@@ -354,7 +437,8 @@ void FolderListingCache::GiveUpLeastUsedWatches() {
     const int watch = it->second.watch;
     Kept& kept = it->second;
     ++generation_;
-    if (!kept.own_erasures.empty() || kept.listing->ErasedSinceRead() ||
+    if (!kept.own_erasures.empty() || !kept.erasing.empty() ||
+        kept.listing->ErasedSinceRead() ||
         !kept.listing->Trusted()) {
       Forget(it, true);
     } else {
@@ -470,13 +554,50 @@ void FolderListingCache::ErasedAwaiting(
     Forget(it, true);
     return;
   }
+  if (!kept.erasing.empty()) {
+    // Begun with no lock held: the notices come meanwhile are the
+    // erasure's own or another program's, which means a read again.
+    const bool same = kept.erasing == host_name;
+    kept.erasing.clear();
+    for (const auto& [mask, name] : kept.notices_while_erasing) {
+      auto expected = std::find_if(
+          own.begin(), own.end(),
+          [&](const std::pair<uint32_t, std::string>& e) {
+            return (mask & e.first) != 0 && name == e.second;
+          });
+      if (!same || expected == own.end()) {
+        Forget(it, true);
+        return;
+      }
+      own.erase(expected);
+    }
+    kept.notices_while_erasing.clear();
+  }
   if (kept.listing.use_count() > 1) {
     kept.listing = std::make_shared<FolderListing>(*kept.listing);
   }
   ++generation_;
   kept.listing->MarkErased(host_name);
+  if (own.empty()) return;  // all of them in already
   for (auto& notice : own) kept.own_erasures.push_back(std::move(notice));
   awaiting_notice_.insert(host_folder);
+}
+
+void FolderListingCache::BeginErasure(const std::string& host_folder,
+                                      const std::string& host_name) {
+  auto it = listings_.find(host_folder);
+  if (it == listings_.end() || it->second.watch < 0) return;
+  it->second.erasing = host_name;
+  it->second.notices_while_erasing.clear();
+}
+
+void FolderListingCache::AbandonErasure(const std::string& host_folder) {
+  auto it = listings_.find(host_folder);
+  if (it == listings_.end() || it->second.erasing.empty()) return;
+  Kept& kept = it->second;
+  kept.erasing.clear();
+  // Notices of the name came meanwhile, none of them this layer's.
+  if (!kept.notices_while_erasing.empty()) Forget(it, true);
 }
 
 }  // namespace dupereap

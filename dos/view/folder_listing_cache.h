@@ -20,6 +20,15 @@
 // again, but the folder's next read starts from it (FolderListing::Read),
 // which spares stat'ing the entries that stayed. The generation count lets a
 // user of the views tell that none of them changed since it last looked.
+//
+// Threads: the cache has no lock of its own; its user holds one. Look-ups
+// by several threads at once (SharedLookup, the user's lock held shared)
+// are served from views kept and still valid, which are never changed once
+// handed out (a view to change is copied first); anything that would change
+// the cache, taking the notices in above all, is refused to them and done
+// by one thread holding the lock alone. An erasure of this layer's may make
+// its host calls with no lock held: the notices of its file's name come
+// meanwhile are set aside for it (BeginErasure).
 #pragma once
 
 #include <sys/stat.h>
@@ -62,13 +71,16 @@ class FolderListingCache {
   // at the next call, as it would had it come a moment later; every look
   // that a call makes at an entry itself (a stat, an open) is still its
   // own. Scopes may nest; the outermost one is the call. It holds no lock:
-  // the services' callers are kept one at a time by the front.
+  // the front holds the cache alone around it. Within a SharedLookup it
+  // does nothing (the look-up changes nothing to be answered as of).
   class CallScope {
    public:
     explicit CallScope(FolderListingCache& cache) : cache_(cache) {
+      if (cache_.InSharedLookup()) return;
       if (cache_.call_depth_++ == 0) ++cache_.call_serial_;
     }
     ~CallScope() {
+      if (cache_.InSharedLookup()) return;
       if (--cache_.call_depth_ == 0) cache_.caught_up_in_call_ = false;
     }
     CallScope(const CallScope&) = delete;
@@ -77,6 +89,42 @@ class FolderListingCache {
    private:
     FolderListingCache& cache_;
   };
+
+  // A look-up made by several threads at once, each holding the front's
+  // lock shared: within it the cache serves kept views that are still valid
+  // and changes nothing but their use stamps (atomically). Whatever would
+  // change it (a view to read or forget, notices to take in, a folder to
+  // remember) is refused instead: the look-up is then made again with the
+  // cache held alone. Begin one only where ServesShared() said so, under
+  // the same hold of the lock.
+  class SharedLookup {
+   public:
+    explicit SharedLookup(const FolderListingCache& cache);
+    ~SharedLookup();
+    SharedLookup(const SharedLookup&) = delete;
+    SharedLookup& operator=(const SharedLookup&) = delete;
+    // Whether something needed the cache alone: the answer is void.
+    bool Refused() const;
+  };
+  // Whether look-ups may be served shared now: change notices are in use,
+  // none is queued, and no erasure of this layer's awaits its own. (A
+  // notice queued after this answer is for the next call, as it would be
+  // had it come a moment later.)
+  bool ServesShared() const;
+  // Whether this thread is within a SharedLookup of this cache.
+  bool InSharedLookup() const;
+
+  // This layer is about to erase the file `host_name` of `host_folder` by
+  // moving it aside, with no lock held for the host's calls: until the
+  // erasure ends (Erased*, Retire, or AbandonErasure) the notices of that
+  // name and of its temporary names are set aside, to be matched against
+  // the erasure's own when it ends, rather than taken as another program's
+  // change (which would read the folder again at every erasure). One
+  // erasure at a time.
+  void BeginErasure(const std::string& host_folder,
+                    const std::string& host_name);
+  // The erasure begun made no change after all (its move aside failed).
+  void AbandonErasure(const std::string& host_folder);
   // The view of `host_folder`, from the cache when still valid, else read
   // afresh. `listed_as` is the folder's entry in its parent's view, where
   // the path came through one: then a watched folder is not looked at
@@ -147,8 +195,12 @@ class FolderListingCache {
     uint64_t valid_in_call = 0;
     // When it was last served or read (use_clock_), for the views to
     // forget first when there are too many.
-    uint64_t last_use = 0;
+    mutable uint64_t last_use = 0;
     size_t bytes = 0;  // listing->MemoryBytes() when kept
+    // The host name of the file an erasure begun (BeginErasure) is taking
+    // away, and the notices of it and its temporary names come meanwhile.
+    std::string erasing;
+    std::vector<std::pair<uint32_t, std::string>> notices_while_erasing;
   };
   using KeptMap = std::map<std::string, Kept>;
   // A view never served again, kept as the base of its folder's next read,
@@ -160,6 +212,18 @@ class FolderListingCache {
     uint64_t retired_at = 0;  // use_clock_ then
   };
   using RetiredMap = std::map<std::string, Retired>;
+
+  // Whether the kept view `kept` of `host_folder` may be served: 0 when
+  // valid, -1 when not (to be read again), else the errno of the look at
+  // the folder. Changes nothing.
+  int Validity(const std::string& host_folder, const Kept& kept,
+               bool follow_link, const EntryStat* listed_as) const;
+  // Get() within a SharedLookup: a kept view still valid, or refused.
+  int GetShared(const std::string& host_folder, bool follow_link,
+                std::shared_ptr<const FolderListing>& out,
+                const EntryStat* listed_as) const;
+  // Marks the use of `kept` now; safe for readers side by side.
+  void MarkUsed(const Kept& kept) const;
 
   int ReadInto(const std::string& host_folder, bool follow_link,
                const FolderListing* earlier,
@@ -205,7 +269,9 @@ class FolderListingCache {
   uint64_t mount_epoch_ = 0;
   int call_depth_ = 0;              // CallScopes open
   uint64_t call_serial_ = 0;        // the outermost CallScopes so far
-  uint64_t use_clock_ = 0;
+  // Advanced by readers side by side too (through std::atomic_ref), as are
+  // the kept views' last_use.
+  mutable uint64_t use_clock_ = 0;
   bool caught_up_in_call_ = false;  // this call took the notices in
 };
 

@@ -17,6 +17,7 @@
 
 #include "dos/dos_error.h"
 #include "dos/testing/temp_drives.h"
+#include "dos/view/erasure_temp_name.h"
 
 namespace dupereap {
 namespace {
@@ -303,6 +304,95 @@ TEST(FolderListingCacheTest, OwnMoveToATrashKeepsTheWatchedView) {
   ASSERT_EQ(cache.Get(folder, false, listing), 0);
   EXPECT_EQ(cache.Reads(), 2);
   EXPECT_EQ(Names(*listing), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+// An erasure made with no lock of the views held (BeginErasure, the host's
+// calls, ErasedThrough): other threads may take the notices in at any
+// point meanwhile. The erasure's own notices keep the view whenever they
+// are taken in; another program's change of the same name, come meanwhile,
+// has the folder read again.
+TEST(FolderListingCacheTest, NoticesDuringAnErasureBegunAreMatchedAtItsEnd) {
+  enum class Meanwhile { kNothing, kAfterMoveAside, kAfterUnlink, kBoth,
+                         kNewFileUnderTheName };
+  for (Meanwhile meanwhile :
+       {Meanwhile::kNothing, Meanwhile::kAfterMoveAside,
+        Meanwhile::kAfterUnlink, Meanwhile::kBoth,
+        Meanwhile::kNewFileUnderTheName}) {
+    SCOPED_TRACE(static_cast<int>(meanwhile));
+    TempDrives drives("c");
+    std::string folder = drives.MakeFolder('c', "f");
+    if (!NoticesExpected(folder)) GTEST_SKIP() << "no change notices here";
+    drives.WriteFile('c', "f/a.txt");
+    drives.WriteFile('c', "f/b.txt");
+    FolderListingCache cache;
+    std::shared_ptr<const FolderListing> listing;
+    cache.CatchUp();
+    ASSERT_EQ(cache.Get(folder, false, listing), 0);
+    ASSERT_TRUE(cache.Watched(folder));
+    const std::string temp_name =
+        *ErasureTempName("a.txt", 0x0123456789abcdefULL);
+    const std::string name = folder + "/a.txt";
+    const std::string temp = folder + "/" + temp_name;
+
+    cache.BeginErasure(folder, "a.txt");
+    ASSERT_EQ(rename(name.c_str(), temp.c_str()), 0);
+    if (meanwhile == Meanwhile::kNewFileUnderTheName) {
+      drives.WriteFile('c', "f/a.txt", "another program's");
+    }
+    if (meanwhile == Meanwhile::kAfterMoveAside ||
+        meanwhile == Meanwhile::kBoth ||
+        meanwhile == Meanwhile::kNewFileUnderTheName) {
+      cache.CatchUp();  // another thread's look-up
+      ASSERT_EQ(cache.Get(folder, false, listing), 0);
+    }
+    ASSERT_EQ(unlink(temp.c_str()), 0);
+    if (meanwhile == Meanwhile::kAfterUnlink || meanwhile == Meanwhile::kBoth) {
+      cache.CatchUp();
+      ASSERT_EQ(cache.Get(folder, false, listing), 0);
+    }
+    cache.ErasedThrough(folder, "a.txt", temp_name);
+    cache.CatchUp();
+    ASSERT_EQ(cache.Get(folder, false, listing), 0);
+    if (meanwhile == Meanwhile::kNewFileUnderTheName) {
+      EXPECT_EQ(cache.Reads(), 2);
+      EXPECT_EQ(Names(*listing), (std::vector<std::string>{"a.txt", "b.txt"}));
+    } else {
+      EXPECT_EQ(cache.Reads(), 1);
+      EXPECT_EQ(Names(*listing), std::vector<std::string>{"b.txt"});
+    }
+    // Nothing left awaited: a later change still shows.
+    drives.WriteFile('c', "f/c.txt");
+    cache.CatchUp();
+    ASSERT_EQ(cache.Get(folder, false, listing), 0);
+    EXPECT_EQ(Names(*listing).back(), "c.txt");
+  }
+}
+
+// An erasure begun that moved nothing: the view stays, unless the file
+// went meanwhile by another program's hand.
+TEST(FolderListingCacheTest, AnErasureAbandonedKeepsTheViewUnlessTheFileWent) {
+  for (bool removed_meanwhile : {false, true}) {
+    SCOPED_TRACE(removed_meanwhile);
+    TempDrives drives("c");
+    std::string folder = drives.MakeFolder('c', "f");
+    if (!NoticesExpected(folder)) GTEST_SKIP() << "no change notices here";
+    drives.WriteFile('c', "f/a.txt");
+    FolderListingCache cache;
+    std::shared_ptr<const FolderListing> listing;
+    cache.CatchUp();
+    ASSERT_EQ(cache.Get(folder, false, listing), 0);
+    cache.BeginErasure(folder, "a.txt");
+    if (removed_meanwhile) ASSERT_EQ(unlink((folder + "/a.txt").c_str()), 0);
+    cache.CatchUp();
+    ASSERT_EQ(cache.Get(folder, false, listing), 0);
+    cache.AbandonErasure(folder);
+    cache.CatchUp();
+    ASSERT_EQ(cache.Get(folder, false, listing), 0);
+    EXPECT_EQ(cache.Reads(), removed_meanwhile ? 2 : 1);
+    EXPECT_EQ(Names(*listing), removed_meanwhile
+                                   ? std::vector<std::string>{}
+                                   : std::vector<std::string>{"a.txt"});
+  }
 }
 
 }  // namespace
