@@ -59,7 +59,7 @@ constexpr bool UnchangedSince(const FileIdentity& now,
          own_reset->ctime_after_ns == now.ctime_ns;
 }
 
-// `id` is the file of a host stat or of a view's entry (dos/view/
+// `id` is the file of a host stat or of a view's entry (dos/posix/view/
 // entry_stat.h): its st_dev and st_ino.
 template <typename Stat>
 constexpr bool SameHostFileAsStat(const FileIdentity& id, const Stat& st) {

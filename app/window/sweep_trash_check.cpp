@@ -10,7 +10,7 @@
 
 #include "dos/dos_error.h"
 #include "dos/dos_path.h"
-#include "dos/view/folder_listing.h"
+#include "dos/posix/view/folder_listing.h"
 #include "text/cp932.h"
 #include "text/translated_text.h"
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <system_error>
 
-#include "dos/view/host_at.h"
+#include "dos/posix/view/host_at.h"
 
 namespace dupereap {
 

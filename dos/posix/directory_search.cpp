@@ -13,9 +13,9 @@
 #include "dos/dos_path.h"
 #include "dos/dos_search_rules.h"
 #include "dos/posix/host_erasure.h"
-#include "dos/view/change_stamps.h"
-#include "dos/view/erasure_temp_name.h"
-#include "dos/view/host_at.h"
+#include "dos/posix/view/change_stamps.h"
+#include "dos/posix/view/erasure_temp_name.h"
+#include "dos/posix/view/host_at.h"
 
 namespace dupereap {
 

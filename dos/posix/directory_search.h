@@ -13,7 +13,7 @@
 // of the folder's entries left out of its view, as it lists them.
 //
 // A search with wildcards is also where a file left by an interrupted
-// erasure (dos/view/erasure_temp_name.h) goes back under its own name: the
+// erasure (dos/posix/view/erasure_temp_name.h) goes back under its own name: the
 // folder's view, a read, only leaves it out; the search, which the scans of
 // both sides make of every folder they list, renames it back (never over an
 // entry) and reads the folder again, so that the file is found as any
@@ -35,7 +35,7 @@
 #include "dos/posix/drive_table.h"
 #include "dos/posix/path_resolver.h"
 #include "dos/posix/recent_folders.h"
-#include "dos/view/folder_listing_cache.h"
+#include "dos/posix/view/folder_listing_cache.h"
 
 namespace dupereap {
 

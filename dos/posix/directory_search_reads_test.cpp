@@ -17,7 +17,7 @@
 #include "dos/posix/recent_folders.h"
 #include "dos/testing/private_mount_table.h"
 #include "dos/testing/temp_drives.h"
-#include "dos/view/folder_listing_cache.h"
+#include "dos/posix/view/folder_listing_cache.h"
 
 namespace dupereap {
 namespace {

@@ -1,8 +1,8 @@
 #include "dos/posix/drive_table.h"
 
 #include "dos/posix/path_resolver.h"
-#include "dos/view/change_stamps.h"
-#include "dos/view/host_at.h"
+#include "dos/posix/view/change_stamps.h"
+#include "dos/posix/view/host_at.h"
 
 namespace dupereap {
 

@@ -13,8 +13,8 @@
 #include "dos/posix/descriptor_closers.h"
 #include "dos/posix/erasure_steps.h"
 #include "dos/posix/host_erasure.h"
-#include "dos/view/change_stamps.h"
-#include "dos/view/host_at.h"
+#include "dos/posix/view/change_stamps.h"
+#include "dos/posix/view/host_at.h"
 
 namespace dupereap {
 

@@ -27,7 +27,7 @@
 #include "dos/posix/drive_table.h"
 #include "dos/posix/path_resolver.h"
 #include "dos/posix/recent_folders.h"
-#include "dos/view/folder_listing_cache.h"
+#include "dos/posix/view/folder_listing_cache.h"
 
 namespace dupereap {
 

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "dos/testing/temp_drives.h"
-#include "dos/view/pseudo_mounts.h"
+#include "dos/posix/view/pseudo_mounts.h"
 
 namespace dupereap {
 namespace {

@@ -21,7 +21,7 @@
 #include "dos/posix/erasure_fixture.h"
 #include "dos/preview_file_services.h"
 #include "dos/testing/temp_drives.h"
-#include "dos/view/erasure_temp_name.h"
+#include "dos/posix/view/erasure_temp_name.h"
 
 namespace dupereap {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "text/cp932.h"
 #include "dos/dos_error.h"
-#include "dos/view/pseudo_mounts.h"
+#include "dos/posix/view/pseudo_mounts.h"
 #include "dos/testing/temp_drives.h"
 
 namespace dupereap {

@@ -1,5 +1,5 @@
 // The DOS view of one host folder, as the listing cache serves it
-// (dos/view/folder_listing_cache.h), its refusals turned into DOS errors.
+// (dos/posix/view/folder_listing_cache.h), its refusals turned into DOS errors.
 //
 // The cache answers with the host's errno. Here a folder named by a path is
 // a folder on the way to a last name, so a missing one is "path not found";
@@ -13,7 +13,7 @@
 #include <string>
 
 #include "dos/posix/dos_result.h"
-#include "dos/view/folder_listing_cache.h"
+#include "dos/posix/view/folder_listing_cache.h"
 
 namespace dupereap {
 

@@ -15,11 +15,11 @@
 
 #include "dos/dos_error.h"
 #include "dos/file_identity.h"
-#include "dos/view/change_stamps.h"
-#include "dos/view/erasure_temp_name.h"
+#include "dos/posix/view/change_stamps.h"
+#include "dos/posix/view/erasure_temp_name.h"
 #include "dos/posix/host_xattr.h"
-#include "dos/view/folder_listing_cache.h"
-#include "dos/view/host_at.h"
+#include "dos/posix/view/folder_listing_cache.h"
+#include "dos/posix/view/host_at.h"
 
 namespace dupereap {
 

@@ -13,7 +13,7 @@
 // and unchanged is the temporary name removed.
 //
 // Should the program die between the two steps, the file is still in its
-// folder, under the temporary name (dos/view/erasure_temp_name.h): a marker,
+// folder, under the temporary name (dos/posix/view/erasure_temp_name.h): a marker,
 // sixteen random hex digits, a hyphen and the file's whole own name. The
 // next search that lists the folder puts it back (dos/posix/
 // directory_search.h). A file whose whole name would not fit that form is

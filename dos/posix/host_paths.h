@@ -17,7 +17,7 @@
 
 #include "dos/posix/dos_result.h"
 #include "dos/posix/drive_table.h"
-#include "dos/view/folder_listing_cache.h"
+#include "dos/posix/view/folder_listing_cache.h"
 
 namespace dupereap {
 

@@ -10,8 +10,8 @@
 
 #include "dos/dos_error.h"
 #include "dos/posix/host_erasure.h"
-#include "dos/view/change_stamps.h"
-#include "dos/view/host_at.h"
+#include "dos/posix/view/change_stamps.h"
+#include "dos/posix/view/host_at.h"
 
 namespace dupereap {
 

@@ -28,7 +28,7 @@
 #include "dos/posix/descriptor_closers.h"
 #include "dos/posix/dos_result.h"
 #include "dos/posix/path_resolver.h"
-#include "dos/view/stamp_file_systems.h"
+#include "dos/posix/view/stamp_file_systems.h"
 
 namespace dupereap {
 

@@ -1,5 +1,5 @@
 // What a DOS path names: the path resolved name by name through the folders'
-// DOS views (dos/view/folder_listing_cache.h), from its drive's host folder.
+// DOS views (dos/posix/view/folder_listing_cache.h), from its drive's host folder.
 //
 // Only entries of a view are ever found, and every folder on the way is
 // entered through its entry in its parent's view, never by a host path
@@ -17,7 +17,7 @@
 #include "dos/posix/drive_table.h"
 #include "dos/posix/folder_view.h"
 #include "dos/posix/recent_folders.h"
-#include "dos/view/folder_listing_cache.h"
+#include "dos/posix/view/folder_listing_cache.h"
 
 namespace dupereap {
 

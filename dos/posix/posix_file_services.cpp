@@ -63,9 +63,9 @@
 #include "dos/posix/open_files.h"
 #include "dos/posix/path_resolver.h"
 #include "dos/posix/recent_folders.h"
-#include "dos/view/change_stamps.h"
-#include "dos/view/folder_listing_cache.h"
-#include "dos/view/host_at.h"
+#include "dos/posix/view/change_stamps.h"
+#include "dos/posix/view/folder_listing_cache.h"
+#include "dos/posix/view/host_at.h"
 #include "text/sjis_text.h"
 
 namespace dupereap {

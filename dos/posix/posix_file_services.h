@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dos/file_services.h"
-#include "dos/view/folder_validation.h"
+#include "dos/posix/view/folder_validation.h"
 
 namespace dupereap {
 

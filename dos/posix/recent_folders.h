@@ -22,7 +22,7 @@
 
 #include "dos/posix/drive_table.h"
 #include "dos/posix/folder_view.h"
-#include "dos/view/folder_listing_cache.h"
+#include "dos/posix/view/folder_listing_cache.h"
 
 namespace dupereap {
 

@@ -68,7 +68,7 @@ inline bool StampsSettledBefore(const struct stat& st, int64_t started) {
 }
 
 // The same file system entry: device and inode (of a `struct stat` or a
-// view's EntryStat, dos/view/entry_stat.h).
+// view's EntryStat, dos/posix/view/entry_stat.h).
 template <typename A, typename B>
 inline bool SameInode(const A& a, const B& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;

@@ -3,7 +3,7 @@
 // cache keeps the views of every folder a run meets, so a tree of a million
 // files holds a million of these.
 //
-// The view promises an entry's device, inode and kind (dos/view/
+// The view promises an entry's device, inode and kind (dos/posix/view/
 // folder_listing.h); size and stamps are as of the read, which its users
 // take again before they rely on them (a directory search with wildcards,
 // every open, erasure and identity). The names follow `struct stat`'s, so

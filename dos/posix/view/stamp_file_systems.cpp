@@ -1,8 +1,8 @@
-#include "dos/view/stamp_file_systems.h"
+#include "dos/posix/view/stamp_file_systems.h"
 
 #include <sys/vfs.h>
 
-#include "dos/view/change_stamps.h"
+#include "dos/posix/view/change_stamps.h"
 
 namespace dupereap {
 

@@ -13,8 +13,8 @@
 
 #include "dos/testing/private_mount_table.h"
 #include "dos/testing/temp_drives.h"
-#include "dos/view/folder_listing.h"
-#include "dos/view/folder_listing_cache.h"
+#include "dos/posix/view/folder_listing.h"
+#include "dos/posix/view/folder_listing_cache.h"
 
 namespace dupereap {
 namespace {

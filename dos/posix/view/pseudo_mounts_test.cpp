@@ -1,4 +1,4 @@
-#include "dos/view/pseudo_mounts.h"
+#include "dos/posix/view/pseudo_mounts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dos/view/folder_change_watch.h"
+#include "dos/posix/view/folder_change_watch.h"
 
 #include <fcntl.h>
 #include <limits.h>

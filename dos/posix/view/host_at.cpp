@@ -1,4 +1,4 @@
-#include "dos/view/host_at.h"
+#include "dos/posix/view/host_at.h"
 
 #include <limits.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // The cache's policy: when a kept view is served, read again, retired or
-// forgotten (see dos/view/folder_listing_cache.h). How a folder is read into
-// its view is dos/view/folder_listing.cpp.
-#include "dos/view/folder_listing_cache.h"
+// forgotten (see dos/posix/view/folder_listing_cache.h). How a folder is read into
+// its view is dos/posix/view/folder_listing.cpp.
+#include "dos/posix/view/folder_listing_cache.h"
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <optional>
 
-#include "dos/view/change_stamps.h"
-#include "dos/view/erasure_temp_name.h"
-#include "dos/view/folder_validation.h"
-#include "dos/view/host_at.h"
-#include "dos/view/pseudo_mounts.h"
+#include "dos/posix/view/change_stamps.h"
+#include "dos/posix/view/erasure_temp_name.h"
+#include "dos/posix/view/folder_validation.h"
+#include "dos/posix/view/host_at.h"
+#include "dos/posix/view/pseudo_mounts.h"
 
 namespace dupereap {
 

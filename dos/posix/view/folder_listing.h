@@ -4,8 +4,8 @@
 // A folder's view holds the entries that may appear in DOS: regular files and
 // folders whose names convert to CP932 and back (dos/dos_names.h), that
 // no other name of the folder equals ignoring letter case, and that are not
-// mount points of pseudo file systems (dos/view/pseudo_mounts.h), nor plain
-// files under the temporary name of an interrupted erasure (dos/view/
+// mount points of pseudo file systems (dos/posix/view/pseudo_mounts.h), nor plain
+// files under the temporary name of an interrupted erasure (dos/posix/view/
 // erasure_temp_name.h: to be put back, never compared). Everything else is
 // left out, so that a DOS path can only ever lead to an entry of a
 // view. The view also keeps what it left out, and why, so that a user can be
@@ -22,7 +22,7 @@
 // view's users stat a file again before they rely on them.
 //
 // Whether a view may be reused at all is the cache's question
-// (dos/view/folder_listing_cache.h); a view only records how it was read
+// (dos/posix/view/folder_listing_cache.h); a view only records how it was read
 // (ReadInfo), including what the cache that keeps it stamps on it.
 #pragma once
 
@@ -36,9 +36,9 @@
 #include <vector>
 
 #include "dos/file_services.h"
-#include "dos/view/entry_stat.h"
-#include "dos/view/folder_change_watch.h"
-#include "dos/view/name_hash_index.h"
+#include "dos/posix/view/entry_stat.h"
+#include "dos/posix/view/folder_change_watch.h"
+#include "dos/posix/view/name_hash_index.h"
 
 namespace dupereap {
 
@@ -61,7 +61,7 @@ struct LeftOutName {
 // has them false and 0).
 struct ReadInfo {
   // Whether the folder's stamps had settled before the read started, so
-  // that the view may be reused while they stay (dos/view/change_stamps.h).
+  // that the view may be reused while they stay (dos/posix/view/change_stamps.h).
   bool trusted = false;
   // Whether the read stat'ed every entry itself, none kept from an earlier
   // view.

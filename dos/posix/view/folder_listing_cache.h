@@ -1,15 +1,15 @@
-// A cache of the DOS views of host folders (dos/view/folder_listing.h), so
+// A cache of the DOS views of host folders (dos/posix/view/folder_listing.h), so
 // that resolving a path neither lists nor looks at folders each time.
 //
 // A view is reused only while nothing tells of a change. A folder watched by
-// change notices (dos/view/folder_change_watch.h) is unchanged while no
+// change notices (dos/posix/view/folder_change_watch.h) is unchanged while no
 // notice came for it, since the kernel queues a notice before the changing
 // call returns; the path to it must still lead to the folder that was read,
 // which the parent's view tells where the path came through one. Any other
 // folder is looked at each time: its device, inode, change and modification
 // times must be those of a listing made after its stamps had settled, for a
 // change in the tick of the listing could leave them the same (git's "racy
-// git" problem, dos/view/change_stamps.h).
+// git" problem, dos/posix/view/change_stamps.h).
 //
 // This layer's own erasures need not throw a watched view away: the view
 // goes on without the erased entry and awaits the erasure's own notices. Any
@@ -41,14 +41,14 @@
 #include <utility>
 #include <vector>
 
-#include "dos/view/folder_change_watch.h"
-#include "dos/view/folder_listing.h"
-#include "dos/view/folder_validation.h"
+#include "dos/posix/view/folder_change_watch.h"
+#include "dos/posix/view/folder_listing.h"
+#include "dos/posix/view/folder_validation.h"
 
 namespace dupereap {
 
 // Listings by host folder. A view is reused while nothing tells of a change:
-// for a watched folder (dos/view/folder_change_watch.h), no change notice
+// for a watched folder (dos/posix/view/folder_change_watch.h), no change notice
 // since it was read and the folder still the one its parent lists; for any
 // other, the folder's device, inode, change and modification times still
 // what they were at a trusted listing.

@@ -1,7 +1,7 @@
 // The cache of folder views: reused while a folder's stamps stay, re-read
 // after any change, never trusted when made in the tick of the last change.
-#include "dos/view/folder_listing_cache.h"
-#include "dos/view/folder_listing.h"
+#include "dos/posix/view/folder_listing_cache.h"
+#include "dos/posix/view/folder_listing.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -17,7 +17,7 @@
 
 #include "dos/dos_error.h"
 #include "dos/testing/temp_drives.h"
-#include "dos/view/erasure_temp_name.h"
+#include "dos/posix/view/erasure_temp_name.h"
 
 namespace dupereap {
 namespace {

@@ -3,11 +3,11 @@
 //
 // Change notices tell every change of a local folder the moment it is made,
 // so a view kept by them needs no look at the folder and no waiting out a
-// timestamp tick (dos/view/folder_change_watch.h). They are not to be had
+// timestamp tick (dos/posix/view/folder_change_watch.h). They are not to be had
 // everywhere: another machine's change to a network folder makes none here.
 // Stamps work on every file system, at the cost of looking at the folder
 // whenever a path passes through it and of reading it again when it changed
-// in the tick of its last read (dos/view/change_stamps.h). Stamps alone stay
+// in the tick of its last read (dos/posix/view/change_stamps.h). Stamps alone stay
 // a choice so that their way can be used, and tested, where notices serve.
 #pragma once
 

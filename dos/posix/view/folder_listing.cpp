@@ -1,13 +1,13 @@
 // Reading a host folder into its DOS view, and telling what of an earlier
-// view still holds (see dos/view/folder_listing.h).
+// view still holds (see dos/posix/view/folder_listing.h).
 //
 // The folder is listed with getdents64 straight on its descriptor: fdopendir
 // would stat and fcntl it again at every read, and views are read very often.
 // The folder's stat is taken before its first entry is read, and the view is
 // trusted only when that stat's stamps had settled before the read began
-// (dos/view/change_stamps.h): then any change the read may have missed
+// (dos/posix/view/change_stamps.h): then any change the read may have missed
 // stamps the folder anew, and whoever compares the stamps sees them move.
-#include "dos/view/folder_listing.h"
+#include "dos/posix/view/folder_listing.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,10 +20,10 @@
 #include <unordered_map>
 
 #include "dos/dos_names.h"
-#include "dos/view/change_stamps.h"
-#include "dos/view/erasure_temp_name.h"
-#include "dos/view/host_at.h"
-#include "dos/view/pseudo_mounts.h"
+#include "dos/posix/view/change_stamps.h"
+#include "dos/posix/view/erasure_temp_name.h"
+#include "dos/posix/view/host_at.h"
+#include "dos/posix/view/pseudo_mounts.h"
 
 namespace dupereap {
 
