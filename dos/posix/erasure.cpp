@@ -10,6 +10,7 @@
 #include "dos/posix/descriptor_closers.h"
 #include "dos/posix/erasure_steps.h"
 #include "dos/posix/host_erasure.h"
+#include "dos/posix/host_erasure_calls.h"
 #include "dos/view/change_stamps.h"
 #include "dos/view/host_at.h"
 
@@ -171,7 +172,8 @@ std::error_code Erasure::EraseIfUnchanged(const std::string& path,
     return refuse(DosError(dos::kAccessDenied));
   }
   if (basket_ != nullptr) return FinishInBasket(t, *temp, id, own_reset);
-  if (!temp_at.Ok() || unlinkat(temp_at.Dir(), temp_at.Name(), 0) != 0) {
+  if (!temp_at.Ok() ||
+      ErasureSystemCalls().unlinkat(temp_at.Dir(), temp_at.Name(), 0) != 0) {
     const std::error_code error = DosErrorOfLastErrno(true);
     return refuse(error);
   }
