@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -119,6 +120,8 @@ const Case kCases[] = {
     {"UnlinkAndMoveBackFail", kUnlink | kMoveBack, Outcome::kLeftAside,
      dos::kHostIoError},
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 std::string Content(const std::string& host_path) {
   std::ifstream in(host_path, std::ios::binary);
