@@ -13,6 +13,7 @@
 #include "dos/posix/descriptor_closers.h"
 #include "dos/posix/erasure_steps.h"
 #include "dos/posix/host_erasure.h"
+#include "dos/posix/host_erasure_calls.h"
 #include "dos/posix/view/change_stamps.h"
 #include "dos/posix/view/host_at.h"
 
@@ -198,7 +199,8 @@ std::error_code Erasure::EraseIfUnchanged(std::shared_mutex& views,
   if (basket_ != nullptr) {
     return FinishInBasket(alone, t, *temp, id, own_reset);
   }
-  if (!temp_at.Ok() || unlinkat(temp_at.Dir(), temp_at.Name(), 0) != 0) {
+  if (!temp_at.Ok() ||
+      ErasureSystemCalls().unlinkat(temp_at.Dir(), temp_at.Name(), 0) != 0) {
     const std::error_code error = DosErrorOfLastErrno(true);
     return refuse(error);
   }

@@ -15,9 +15,10 @@
 
 #include "dos/dos_error.h"
 #include "dos/file_identity.h"
+#include "dos/posix/host_erasure_calls.h"
+#include "dos/posix/host_xattr.h"
 #include "dos/posix/view/change_stamps.h"
 #include "dos/posix/view/erasure_temp_name.h"
-#include "dos/posix/host_xattr.h"
 #include "dos/posix/view/folder_listing_cache.h"
 #include "dos/posix/view/host_at.h"
 
@@ -74,19 +75,20 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   const HostAt from_at(from);
   const HostAt to_at(to);
   if (!from_at.Ok() || !to_at.Ok()) return errno;
-  if (renameat2(from_at.Dir(), from_at.Name(), to_at.Dir(), to_at.Name(),
-                RENAME_NOREPLACE) == 0) {
+  if (ErasureSystemCalls().renameat2(from_at.Dir(), from_at.Name(), to_at.Dir(),
+                                     to_at.Name(), RENAME_NOREPLACE) == 0) {
     return 0;
   }
   const int err = errno;
   if (err != EINVAL && err != ENOSYS) return err;
   struct stat st {};
-  if (fstatat(to_at.Dir(), to_at.Name(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (ErasureSystemCalls().fstatat(to_at.Dir(), to_at.Name(), &st,
+                                   AT_SYMLINK_NOFOLLOW) == 0) {
     return EEXIST;
   }
   if (errno != ENOENT) return errno;
-  return renameat(from_at.Dir(), from_at.Name(), to_at.Dir(),
-                  to_at.Name()) == 0
+  return ErasureSystemCalls().renameat(from_at.Dir(), from_at.Name(),
+                                       to_at.Dir(), to_at.Name()) == 0
              ? 0
              : errno;
 }
@@ -97,11 +99,13 @@ constexpr long kFuseMagic = 0x65735546;
 bool OnStackedFileSystem(const std::string& folder) {
   struct statfs fs {};
   if (folder.size() < HostAt::kLongFrom) {
-    if (statfs(folder.c_str(), &fs) != 0) return true;  // cannot tell: assume
+    if (ErasureSystemCalls().statfs(folder.c_str(), &fs) != 0) {
+      return true;  // cannot tell: assume
+    }
   } else {
     const int fd = OpenHostPath(folder, false, O_DIRECTORY);
-    const bool told = fd >= 0 && fstatfs(fd, &fs) == 0;
-    if (fd >= 0) close(fd);
+    const bool told = fd >= 0 && ErasureSystemCalls().fstatfs(fd, &fs) == 0;
+    if (fd >= 0) ErasureSystemCalls().close(fd);
     if (!told) return true;
   }
   return fs.f_type == kOverlayMagic || fs.f_type == kFuseMagic;
@@ -121,8 +125,9 @@ DosResult<FreshEntry> FreshEntryAt(const std::string& host_path) {
   struct statx x {};
   const HostAt at(host_path);
   if (!at.Ok() ||
-      statx(at.Dir(), at.Name(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
-            kWanted, &x) != 0) {
+      ErasureSystemCalls().statx(at.Dir(), at.Name(),
+                                 AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
+                                 kWanted, &x) != 0) {
     return DosErrorOfLastErrno(true);
   }
   return EntryOf(x);
@@ -133,12 +138,15 @@ DosResult<FreshEntry> FreshFileEntryAt(const std::string& host_path) {
   if (!entry.ok() || !entry->regular) return entry;
   struct statfs fs {};
   if (host_path.size() < HostAt::kLongFrom) {
-    if (statfs(host_path.c_str(), &fs) != 0) return DosErrorOfLastErrno(true);
+    if (ErasureSystemCalls().statfs(host_path.c_str(), &fs) != 0) {
+      return DosErrorOfLastErrno(true);
+    }
   } else {
     const int path_fd = OpenHostPath(host_path, false);
-    const bool told = path_fd >= 0 && fstatfs(path_fd, &fs) == 0;
+    const bool told =
+        path_fd >= 0 && ErasureSystemCalls().fstatfs(path_fd, &fs) == 0;
     const int err = errno;
-    if (path_fd >= 0) close(path_fd);
+    if (path_fd >= 0) ErasureSystemCalls().close(path_fd);
     if (!told) return DosErrorOfErrno(err, true);
   }
   if (fs.f_type != kFuseMagic) return entry;
@@ -150,21 +158,24 @@ DosResult<FreshEntry> FreshFileEntryAt(const std::string& host_path) {
   // regular file is opened, never following a link nor waiting.
   const HostAt at(host_path);
   if (!at.Ok()) return DosErrorOfLastErrno(true);
-  const int fd = openat(at.Dir(), at.Name(),
-                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = ErasureSystemCalls().openat(
+      at.Dir(), at.Name(),
+      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return DosErrorOfLastErrno(true);
   struct statx x {};
   const bool looked =
-      statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, kWanted, &x) == 0;
+      ErasureSystemCalls().statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC,
+                                 kWanted, &x) == 0;
   const int err = errno;
-  close(fd);
+  ErasureSystemCalls().close(fd);
   if (!looked) return DosErrorOfErrno(err, true);
   return EntryOf(x);
 }
 
 DosResult<FreshEntry> FreshEntryOfOpen(int fd) {
   struct statx x {};
-  if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, kWanted, &x) != 0) {
+  if (ErasureSystemCalls().statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC,
+                                 kWanted, &x) != 0) {
     return DosErrorOfLastErrno(true);
   }
   return EntryOf(x);
@@ -172,7 +183,8 @@ DosResult<FreshEntry> FreshEntryOfOpen(int fd) {
 
 DosResult<FileIdentity> FreshIdentityOfOpen(int fd) {
   struct statx x {};
-  if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, kWanted, &x) != 0) {
+  if (ErasureSystemCalls().statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC,
+                                 kWanted, &x) != 0) {
     return DosErrorOfLastErrno(true);
   }
   return IdentityOf(x);

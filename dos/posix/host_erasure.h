@@ -22,6 +22,11 @@
 // The stamps are asked of the file system itself (statx with
 // AT_STATX_FORCE_SYNC), so a FUSE or network mount's cache of attributes
 // cannot answer with what was true before the move.
+//
+// Every system call of these steps goes through one table
+// (dos/posix/host_erasure_calls.h), so that tests can make the failures no
+// disk produces: the move back refused, the unlink after the move aside, a
+// look between the steps.
 #pragma once
 
 #include <sys/stat.h>
@@ -53,8 +58,6 @@ DosResult<FreshEntry> FreshEntryAt(const std::string& host_path);
 DosResult<FreshEntry> FreshFileEntryAt(const std::string& host_path);
 // The identity and stamps of an open file, the same way.
 DosResult<FileIdentity> FreshIdentityOfOpen(int fd);
-// What FreshEntryAt asks, of the file open as `fd`.
-DosResult<FreshEntry> FreshEntryOfOpen(int fd);
 // What FreshEntryAt asks, of the file open as `fd`.
 DosResult<FreshEntry> FreshEntryOfOpen(int fd);
 

@@ -1,0 +1,41 @@
+// The system calls of the checked erasure (dos/posix/host_erasure.h), made
+// through one table so that a test can have one of them fail where no disk
+// would: the move back, the unlink after the move aside, a look between the
+// steps (dos/posix/host_erasure_calls_for_test.h). The table holds the real
+// calls; only tests ever swap an entry, each for its own scope, while no
+// other thread of theirs erases. A call through it costs one indirect call.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/statfs.h>
+
+namespace dupereap {
+
+struct HostErasureCalls {
+  int (*renameat2)(int from_dir, const char* from, int to_dir, const char* to,
+                   unsigned flags);
+  int (*renameat)(int from_dir, const char* from, int to_dir, const char* to);
+  int (*fstatat)(int dir, const char* name, struct stat* st, int flags);
+  int (*statx)(int dir, const char* name, int flags, unsigned mask,
+               struct ::statx* x);
+  // Never creates: no mode is passed.
+  int (*openat)(int dir, const char* name, int flags);
+  int (*close)(int fd);
+  int (*unlinkat)(int dir, const char* name, int flags);
+  int (*statfs)(const char* path, struct ::statfs* fs);
+  int (*fstatfs)(int fd, struct ::statfs* fs);
+};
+
+// The real calls.
+extern const HostErasureCalls kRealHostErasureCalls;
+
+namespace host_erasure_internal {
+extern HostErasureCalls calls_in_use;
+}  // namespace host_erasure_internal
+
+// The table the checked erasure calls through.
+inline const HostErasureCalls& ErasureSystemCalls() {
+  return host_erasure_internal::calls_in_use;
+}
+
+}  // namespace dupereap
