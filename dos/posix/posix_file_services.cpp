@@ -18,6 +18,10 @@
 // raised for the rest, and OutOfMemoryError for memory that ran out,
 // whatever the call.
 //
+// The calls on the drives, the current directories and the searches are
+// written once for both hosts (dos/dos_front.h), each under the guard this
+// front names for it below.
+//
 // Threads: any call may come from any thread. Two locks:
 //
 //   views_      (shared) the drives, the folder views and their cache, the
@@ -53,6 +57,7 @@
 #include <utility>
 
 #include "dos/dos_error.h"
+#include "dos/dos_front.h"
 #include "dos/posix/attribute_resets.h"
 #include "dos/posix/descriptor_closers.h"
 #include "dos/posix/directory_search.h"
@@ -72,7 +77,7 @@ namespace dupereap {
 
 namespace {
 
-class PosixFileServices final : public FileServices {
+class PosixFileServices final : public DosFront<PosixFileServices> {
  public:
   PosixFileServices(const DriveTable& table, FolderValidation validation)
       : cache_(validation),
@@ -85,47 +90,6 @@ class PosixFileServices final : public FileServices {
         resets_(resolver_),
         erasure_(drives_, cache_, recent_, resolver_, resets_, closers_) {
     StartInProcessDirectory();
-  }
-
-  std::vector<char> Drives() const override {
-    const SharedLock lock(views_);
-    return drives_.Letters();
-  }
-
-  char CurrentDrive() const override {
-    const SharedLock lock(views_);
-    return drives_.Current();
-  }
-
-  std::string GetDir(char drive) const override {
-    const SharedLock lock(views_);
-    return ValueOrRaise(drives_.GetDir(drive));
-  }
-
-  void ChDir(const std::string& path) override {
-    const Lock lock(views_);
-    RaiseOnError(drives_.ChDir(path, resolver_));
-  }
-
-  int FindFirst(const std::string& pattern, int attr, SearchRec& rec) override {
-    const ChangeLock change(changes_);
-    const Lock lock(views_);
-    FindClose(rec);
-    return NegatedCode(search_.First(pattern, attr, rec));
-  }
-
-  int FindNext(SearchRec& rec) override {
-    return NegatedCode(DirectorySearch::Next(rec));
-  }
-
-  void FindClose(SearchRec& rec) override {
-    rec.state.reset();
-  }
-
-  void SetLeftOutObserver(
-      std::function<void(const LeftOutEntry&)> observer) override {
-    const Lock lock(views_);
-    search_.SetLeftOutObserver(std::move(observer));
   }
 
   void SetPutBackLeftovers(bool put_back) override {
@@ -321,6 +285,29 @@ class PosixFileServices final : public FileServices {
   using Lock = std::lock_guard<std::shared_mutex>;
   using SharedLock = std::shared_lock<std::shared_mutex>;
   using ChangeLock = std::lock_guard<std::mutex>;
+  // What the calls written once in DosFront use (dos/dos_front.h).
+  friend class DosFront<PosixFileServices>;
+  const DosDrives& drives() const { return drives_; }
+  DosDrives& drives() { return drives_; }
+  PathResolver& walker() { return resolver_; }
+  DirectorySearch& search() { return search_; }
+  static std::error_code NextEntry(SearchRec& rec) {
+    return DirectorySearch::Next(rec);
+  }
+  SharedLock LookGuard() const { return SharedLock(views_); }
+  std::unique_lock<std::shared_mutex> DrivesGuard() {
+    return std::unique_lock<std::shared_mutex>(views_);
+  }
+  // A search may put an interrupted erasure's file back: never while an
+  // erasure holds its own file aside.
+  std::pair<std::unique_lock<std::mutex>, std::unique_lock<std::shared_mutex>>
+  SearchGuard() {
+    return {std::unique_lock<std::mutex>(changes_),
+            std::unique_lock<std::shared_mutex>(views_)};
+  }
+  struct NoGuard {};
+  static NoGuard NextGuard() { return {}; }
+
   mutable std::shared_mutex views_;
   std::mutex changes_;
   FolderListingCache cache_;

@@ -15,6 +15,10 @@
 // (dos/dos_result.h); here, and only here, they take the forms the contract
 // gives each call, by the same functions as the POSIX front's.
 //
+// The calls on the drives, the current directories and the searches are
+// written once for both hosts (dos/dos_front.h), each under this front's
+// one lock.
+//
 // Threads: one lock guards the drives, the views and their cache, the
 // searches, the resets and the erasures. The calls on an open file take no
 // lock (dos/win32/open_files.h), and the system's open of a file found, as
@@ -30,6 +34,7 @@
 #include <utility>
 
 #include "dos/dos_error.h"
+#include "dos/dos_front.h"
 #include "dos/dos_path.h"
 #include "dos/dos_result.h"
 #include "dos/win32/attribute_resets.h"
@@ -71,7 +76,7 @@ int NegatedCodeOf(F&& f) {
   return NegatedCode(win32::DosErrorOfCall(std::forward<F>(f)));
 }
 
-class Win32FileServices final : public FileServices {
+class Win32FileServices final : public DosFront<Win32FileServices> {
  public:
   explicit Win32FileServices(const dupereap::DriveTable& table)
       : drives_(table),
@@ -81,48 +86,6 @@ class Win32FileServices final : public FileServices {
         erasure_(resolver_, resets_),
         host_paths_(resolver_) {
     StartInProcessDirectory();
-  }
-
-  std::vector<char> Drives() const override {
-    const Lock lock(state_);
-    return drives_.Letters();
-  }
-
-  char CurrentDrive() const override {
-    const Lock lock(state_);
-    return drives_.Current();
-  }
-
-  std::string GetDir(char drive) const override {
-    const Lock lock(state_);
-    return ValueOrRaise(drives_.GetDir(drive));
-  }
-
-  void ChDir(const std::string& path) override {
-    const Lock lock(state_);
-    RaiseOnError(drives_.ChDir(path, resolver_));
-  }
-
-  int FindFirst(const std::string& pattern, int attr, SearchRec& rec) override {
-    const Lock lock(state_);
-    FindClose(rec);
-    return NegatedCode(search_.First(pattern, attr, rec));
-  }
-
-  int FindNext(SearchRec& rec) override {
-    const Lock lock(state_);
-    return NegatedCode(DirectorySearch::Next(rec));
-  }
-
-  void FindClose(SearchRec& rec) override {
-    const Lock lock(state_);
-    rec.state.reset();
-  }
-
-  void SetLeftOutObserver(
-      std::function<void(const LeftOutEntry&)> observer) override {
-    const Lock lock(state_);
-    search_.SetLeftOutObserver(std::move(observer));
   }
 
   int SetFileAttr(const std::string& path, int attr) override {
@@ -253,6 +216,22 @@ class Win32FileServices final : public FileServices {
           return Names(std::move((*names)->second));
         }));
   }
+
+  // What the calls written once in DosFront use (dos/dos_front.h): the one
+  // lock for each of them.
+  friend class DosFront<Win32FileServices>;
+  using Guard = std::unique_lock<std::recursive_mutex>;
+  const win32::DriveTable& drives() const { return drives_; }
+  win32::DriveTable& drives() { return drives_; }
+  PathResolver& walker() { return resolver_; }
+  DirectorySearch& search() { return search_; }
+  static std::error_code NextEntry(SearchRec& rec) {
+    return DirectorySearch::Next(rec);
+  }
+  Guard LookGuard() const { return Guard(state_); }
+  Guard DrivesGuard() { return Guard(state_); }
+  Guard SearchGuard() { return Guard(state_); }
+  Guard NextGuard() { return Guard(state_); }
 
   using Lock = std::lock_guard<std::recursive_mutex>;
   mutable std::recursive_mutex state_;
