@@ -40,8 +40,8 @@ class Gauge {
 
 // Which handler a click on the start/stop button runs.
 enum class ClickHandler {
-  kStart,  // Button1Click: starts a run
-  kStop,   // Button1Click2: asks the run to stop
+  kStart,  // the start handler: starts a run
+  kStop,   // the stop handler: asks the run to stop
 };
 
 // The start/stop button.
@@ -52,12 +52,13 @@ class StartStopButton {
   virtual void SetClickHandler(ClickHandler handler) = 0;
 };
 
-// The option check boxes, each read at the moment the run uses it.
+// The run's options, each read at the moment the run uses it (the window
+// reads its check boxes then, so a change during a run takes effect).
 enum class RunOption {
-  kReferenceSubfolders,  // CheckBox2
-  kSweepSubfolders,      // CheckBox3
-  kForce,                // cbForce
-  kRemoveEmptyFolders,   // cbRmDir
+  kReferenceSubfolders,  // list the reference folder's subfolders too
+  kSweepSubfolders,      // list the sweep folder's subfolders too
+  kForce,                // erase read-only and hidden duplicates too
+  kRemoveEmptyFolders,   // remove the folders an erasure leaves empty
 };
 
 class RunOptions {
