@@ -34,7 +34,7 @@
 #include "dos/dos_result.h"
 #include "dos/win32/attribute_resets.h"
 #include "dos/win32/directory_search.h"
-#include "dos/win32/drive_table.h"
+#include "dos/win32/dos_drives.h"
 #include "dos/win32/erasure.h"
 #include "dos/win32/folder_cache.h"
 #include "dos/win32/host_files.h"
@@ -257,7 +257,7 @@ class Win32FileServices final : public FileServices {
   using Lock = std::lock_guard<std::recursive_mutex>;
   mutable std::recursive_mutex state_;
   FolderCache cache_;
-  win32::DriveTable drives_;
+  win32::DosDrives drives_;
   PathResolver resolver_;
   DirectorySearch search_;
   OpenFiles open_files_;
