@@ -23,6 +23,12 @@
 
 namespace dupereap {
 
+// The drives a program gives the services: each letter (lower case) with
+// the host folder that is its root, in the host's own form: an absolute
+// POSIX folder ("/"), or a Windows path in UTF-8 ("C:\", or any folder for
+// tests).
+using DriveTable = std::map<char, std::string>;
+
 // 'A'..'Z' folded to lower case; anything else as it is.
 char LowerDriveLetter(char c);
 

@@ -12,6 +12,7 @@
 #include "app/window/form1.h"
 #include "app/window/window_arguments.h"
 #include "app/window/window_session.h"
+#include "dos/dos_drives.h"
 #include "text/cp932.h"
 #include "text/message_language.h"
 #ifdef _WIN32

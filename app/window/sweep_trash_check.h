@@ -7,9 +7,9 @@
 #include <string>
 
 #include "app/window/window_run_ports.h"
+#include "dos/dos_drives.h"
 #include "dos/file_services.h"
 #include "dos/posix/freedesktop_trash.h"
-#include "dos/posix/posix_file_services.h"
 
 namespace dupereap {
 

@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "app/window/window_arguments.h"
+#include "dos/dos_drives.h"
 #include "dos/file_services.h"
 #ifndef _WIN32
 #include "dos/posix/freedesktop_trash.h"
-#include "dos/posix/posix_file_services.h"
 #endif
 
 namespace dupereap {

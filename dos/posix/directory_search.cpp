@@ -55,30 +55,16 @@ std::error_code DirectorySearch::First(const std::string& pattern, int attr,
   if (!request.ok()) return request.error();
   const char letter = request->drive;
   const std::string& last = request->last;
-  std::string folder;
-  FolderView view;  // checked just now
-  bool at_root = false;
   const int64_t reads_before = cache_.Reads();
-  if (const ResolvedFolder* r = recent_.Find(pattern)) {
-    folder = r->host;
-    view = r->listing;
-    at_root = r->at_root;
-  } else {
-    DosResult<FolderWalk> walk =
-        resolver_.WalkFolders(letter, request->folder, {.caught_up = true});
-    if (!walk.ok()) return walk.error();
-    folder = std::move(walk->host);
-    view = std::move(walk->view);
-    at_root = request->AtRoot();
-    if (walk->kept_by_notices) {
-      recent_.Remember(pattern, letter, folder, view, at_root);
-    }
-  }
+  DosResult<SearchFolder> folder = resolver_.LocateSearchFolder(
+      pattern, letter, request->folder, request->AtRoot());
+  if (!folder.ok()) return folder.error();
 
-  std::vector<SearchRec> found = DosOwnEntries(letter, at_root, last, attr);
+  std::vector<SearchRec> found =
+      DosOwnEntries(letter, folder->at_root, last, attr);
   if (SearchesFolderEntries(attr)) {
-    std::error_code error =
-        CollectMatches(folder, *view, reads_before, last, attr, found);
+    std::error_code error = CollectMatches(folder->host, *folder->view,
+                                           reads_before, last, attr, found);
     if (error) return error;
   }
   return StartSearch(std::move(found), last, rec);

@@ -31,10 +31,9 @@
 
 #include "dos/file_services.h"
 #include "dos/posix/dos_attributes.h"
+#include "dos/posix/dos_drives.h"
 #include "dos/posix/dos_result.h"
-#include "dos/posix/drive_table.h"
 #include "dos/posix/path_resolver.h"
-#include "dos/posix/recent_folders.h"
 #include "dos/posix/view/folder_listing_cache.h"
 
 namespace dupereap {
@@ -42,8 +41,8 @@ namespace dupereap {
 class DirectorySearch {
  public:
   DirectorySearch(const DosDrives& drives, FolderListingCache& cache,
-                  RecentFolders& recent, PathResolver& resolver)
-      : drives_(drives), cache_(cache), recent_(recent), resolver_(resolver) {}
+                  PathResolver& resolver)
+      : drives_(drives), cache_(cache), resolver_(resolver) {}
 
   // Starts the search for `pattern` and `attr` (dos/file_services.h), with
   // its first entry in `rec`: no more files or file not found when nothing
@@ -91,7 +90,6 @@ class DirectorySearch {
 
   const DosDrives& drives_;
   FolderListingCache& cache_;
-  RecentFolders& recent_;
   PathResolver& resolver_;
   StoredAttributeCache attributes_;
   std::function<void(const LeftOutEntry&)> left_out_observer_;

@@ -12,12 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "dos/posix/drive_table.h"
+#include "dos/posix/dos_drives.h"
 #include "dos/posix/path_resolver.h"
-#include "dos/posix/recent_folders.h"
+#include "dos/posix/view/folder_listing_cache.h"
 #include "dos/testing/private_mount_table.h"
 #include "dos/testing/temp_drives.h"
-#include "dos/posix/view/folder_listing_cache.h"
 
 namespace dupereap {
 namespace {
@@ -78,9 +77,8 @@ TEST(DirectorySearchReadsTest, OneFolderAsBothSidesIsListedOnce) {
     for (int attempt = 0;; ++attempt) {
       const DosDrives dos_drives(drives.Table());
       FolderListingCache cache(validation);
-      RecentFolders recent(dos_drives, cache);
-      PathResolver resolver(dos_drives, cache, recent);
-      DirectorySearch search(dos_drives, cache, recent, resolver);
+      PathResolver resolver(dos_drives, cache);
+      DirectorySearch search(dos_drives, cache, resolver);
       // The epoch follows the mount table once a folder is watched (before,
       // nothing tells, and it moves at every catch-up).
       FolderView root;

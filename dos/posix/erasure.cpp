@@ -94,7 +94,7 @@ std::error_code Erasure::Erase(const std::string& path) {
   }
   const uint64_t before = cache_.Generation();
   cache_.Erased(t.parent_host, t.entry.host_name);
-  recent_.FollowOwnErasure(before, t.parent_host);
+  resolver_.FollowOwnErasure(before, t.parent_host);
   return {};
 }
 
@@ -211,7 +211,7 @@ std::error_code Erasure::EraseIfUnchanged(std::shared_mutex& views,
   alone.lock();
   const uint64_t before = cache_.Generation();
   cache_.ErasedThrough(t.parent_host, t.entry.host_name, *temp);
-  recent_.FollowOwnErasure(before, t.parent_host);
+  resolver_.FollowOwnErasure(before, t.parent_host);
   return {};
 }
 
@@ -248,7 +248,7 @@ std::error_code Erasure::FinishInBasket(
   alone.lock();
   const uint64_t before = cache_.Generation();
   cache_.TrashedThrough(t.parent_host, t.entry.host_name, temp);
-  recent_.FollowOwnErasure(before, t.parent_host);
+  resolver_.FollowOwnErasure(before, t.parent_host);
   return {};
 }
 

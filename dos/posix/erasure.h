@@ -24,21 +24,19 @@
 #include "dos/file_services.h"
 #include "dos/posix/attribute_resets.h"
 #include "dos/posix/descriptor_closers.h"
-#include "dos/posix/drive_table.h"
+#include "dos/posix/dos_drives.h"
 #include "dos/posix/path_resolver.h"
-#include "dos/posix/recent_folders.h"
 #include "dos/posix/view/folder_listing_cache.h"
 
 namespace dupereap {
 
 class Erasure {
  public:
-  Erasure(const DosDrives& drives, FolderListingCache& cache, RecentFolders& recent,
+  Erasure(const DosDrives& drives, FolderListingCache& cache,
           PathResolver& resolver, AttributeResets& resets,
           DescriptorClosers& closers)
       : drives_(drives),
         cache_(cache),
-        recent_(recent),
         resolver_(resolver),
         resets_(resets),
         closers_(closers) {}
@@ -70,7 +68,6 @@ class Erasure {
  private:
   const DosDrives& drives_;
   FolderListingCache& cache_;
-  RecentFolders& recent_;
   PathResolver& resolver_;
   AttributeResets& resets_;
   DescriptorClosers& closers_;

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/posix/dos_drives.h"
 #include "dos/posix/dos_result.h"
-#include "dos/posix/drive_table.h"
 #include "dos/posix/view/folder_listing_cache.h"
 
 namespace dupereap {

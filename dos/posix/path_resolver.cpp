@@ -75,6 +75,38 @@ DosResult<Target> PathResolver::Locate(const std::string& path,
   return FindIn(*walk->view, names.back(), std::move(t));
 }
 
+DosResult<SearchFolder> PathResolver::LocateSearchFolder(
+    const std::string& pattern, char drive,
+    std::span<const std::string> names, bool at_root) {
+  if (const ResolvedFolder* r = recent_.Find(pattern)) {
+    return SearchFolder{r->host, r->listing, r->at_root};
+  }
+  // The notices were taken in by recent_.Find above.
+  DosResult<FolderWalk> walk =
+      WalkFolders(drive, names, {.caught_up = true});
+  if (!walk.ok()) return walk.error();
+  SearchFolder found{std::move(walk->host), std::move(walk->view), at_root};
+  if (walk->kept_by_notices) {
+    recent_.Remember(pattern, drive, found.host, found.view, at_root);
+  }
+  return found;
+}
+
+DosResult<std::vector<std::string>> PathResolver::ListedFolderNames(
+    char drive, std::span<const std::string> names) {
+  DosResult<FolderWalk> walk =
+      WalkFolders(drive, names, {.collect_names = true});
+  if (!walk.ok()) return walk.error();
+  return std::move(walk->names);
+}
+
+DosResult<std::string> PathResolver::HostFolderOf(
+    char drive, std::span<const std::string> names) {
+  DosResult<FolderWalk> walk = WalkFolders(drive, names);
+  if (!walk.ok()) return walk.error();
+  return std::move(walk->host);
+}
+
 DosResult<Target> PathResolver::FindIn(const FolderListing& view,
                                        const std::string& name, Target t) {
   if (IsNulDeviceName(name)) {

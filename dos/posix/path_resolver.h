@@ -5,16 +5,18 @@
 // entered through its entry in its parent's view, never by a host path
 // lookup: so no path resolves to a name left out of the view or outside its
 // drive's host folder, whatever links or odd names the host holds. Lookups
-// of absolute paths go through the recent folders first
-// (dos/posix/recent_folders.h).
+// of absolute paths, and searches' folders, go through the recent folders
+// first (dos/posix/recent_folders.h), which the resolver keeps: they are
+// part of the views, guarded with them by the services' lock.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "dos/posix/dos_drives.h"
 #include "dos/posix/dos_result.h"
-#include "dos/posix/drive_table.h"
 #include "dos/posix/folder_view.h"
 #include "dos/posix/recent_folders.h"
 #include "dos/posix/view/folder_listing_cache.h"
@@ -51,11 +53,17 @@ struct WalkOptions {
   bool collect_names = false;
 };
 
-class PathResolver {
+// The folder a directory search lists.
+struct SearchFolder {
+  std::string host;  // its host folder
+  FolderView view;   // its view, checked just now
+  bool at_root = false;  // the drive's root folder
+};
+
+class PathResolver final : public HostFolderWalker {
  public:
-  PathResolver(const DosDrives& drives, FolderListingCache& cache,
-               RecentFolders& recent)
-      : drives_(drives), cache_(cache), recent_(recent) {}
+  PathResolver(const DosDrives& drives, FolderListingCache& cache)
+      : drives_(drives), cache_(cache), recent_(drives, cache) {}
 
   // Walks `names` from the root of `drive`, each a folder of its parent's
   // view. Path not found for a missing folder; drive not ready for a root
@@ -71,6 +79,27 @@ class PathResolver {
   // as here.
   DosResult<Target> Locate(const std::string& path, PathKind kind);
 
+  // The folder that the search `pattern` lists: the folder `names` of
+  // `drive` (the drive's root when `at_root`), as the pattern's parse
+  // gives them; walked as WalkFolders, unless a recent folder serves it.
+  // Takes in the cache's change notices first.
+  DosResult<SearchFolder> LocateSearchFolder(
+      const std::string& pattern, char drive,
+      std::span<const std::string> names, bool at_root);
+
+  // An erasure of this layer's changed nothing but the view of
+  // `host_folder` (RecentFolders::FollowOwnErasure); `before` is the
+  // cache's generation before it.
+  void FollowOwnErasure(uint64_t before, const std::string& host_folder) {
+    recent_.FollowOwnErasure(before, host_folder);
+  }
+
+  // The walks the drives ask for (dos/posix/dos_drives.h).
+  DosResult<std::vector<std::string>> ListedFolderNames(
+      char drive, std::span<const std::string> names) override;
+  DosResult<std::string> HostFolderOf(
+      char drive, std::span<const std::string> names) override;
+
  private:
   // The rest of Locate: `name` in the folder `t.parent_host` whose view,
   // checked just now, is `view`.
@@ -79,7 +108,7 @@ class PathResolver {
 
   const DosDrives& drives_;
   FolderListingCache& cache_;
-  RecentFolders& recent_;
+  RecentFolders recent_;
 };
 
 }  // namespace dupereap

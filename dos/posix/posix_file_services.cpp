@@ -1,9 +1,10 @@
 // The DOS file services over POSIX: the contract (dos/file_services.h) put
 // together from the pieces of this folder, each one concept:
 //
-//   drive_table       drives, current drive, current directories
-//   path_resolver     DOS paths through the folders' views (and
-//                     recent_folders, folder_view)
+//   dos_drives        drives, current drive, current directories
+//   path_resolver     DOS paths through the folders' views, which also
+//                     walks CHDIR's folders (and keeps recent_folders;
+//                     folder_view)
 //   directory_search  FindFirst and FindNext
 //   open_files        the handles and the reading calls
 //   attribute_resets  SetFileAttr and its undoing
@@ -61,13 +62,12 @@
 #include "dos/posix/attribute_resets.h"
 #include "dos/posix/descriptor_closers.h"
 #include "dos/posix/directory_search.h"
+#include "dos/posix/dos_drives.h"
 #include "dos/posix/dos_result.h"
-#include "dos/posix/drive_table.h"
 #include "dos/posix/erasure.h"
 #include "dos/posix/host_paths.h"
 #include "dos/posix/open_files.h"
 #include "dos/posix/path_resolver.h"
-#include "dos/posix/recent_folders.h"
 #include "dos/posix/view/change_stamps.h"
 #include "dos/posix/view/folder_listing_cache.h"
 #include "dos/posix/view/host_at.h"
@@ -82,13 +82,12 @@ class PosixFileServices final : public DosFront<PosixFileServices> {
   PosixFileServices(const DriveTable& table, FolderValidation validation)
       : cache_(validation),
         drives_(table),
-        recent_(drives_, cache_),
-        resolver_(drives_, cache_, recent_),
+        resolver_(drives_, cache_),
         host_paths_(drives_, cache_),
-        search_(drives_, cache_, recent_, resolver_),
+        search_(drives_, cache_, resolver_),
         open_files_(resolver_, closers_),
         resets_(resolver_),
-        erasure_(drives_, cache_, recent_, resolver_, resets_, closers_) {
+        erasure_(drives_, cache_, resolver_, resets_, closers_) {
     StartInProcessDirectory();
   }
 
@@ -312,7 +311,6 @@ class PosixFileServices final : public DosFront<PosixFileServices> {
   std::mutex changes_;
   FolderListingCache cache_;
   DosDrives drives_;
-  RecentFolders recent_;
   PathResolver resolver_;
   HostPaths host_paths_;
   DirectorySearch search_;

@@ -1,17 +1,14 @@
 // The DOS file services over the host's POSIX file system.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <string>
 
+#include "dos/dos_drives.h"
 #include "dos/file_services.h"
 #include "dos/posix/view/folder_validation.h"
 
 namespace dupereap {
-
-// Drive letter (lower case) -> absolute host folder.
-using DriveTable = std::map<char, std::string>;
 
 // "c:" on the host root "/".
 DriveTable DefaultDriveTable();

@@ -12,6 +12,9 @@
 //
 // This layer's own erasures change the generation while they change nothing
 // on any path: FollowOwnErasure keeps the folders good through them.
+//
+// The path resolver (dos/posix/path_resolver.h) owns them and alone asks of
+// them: for its look-ups, the searches' folders and the erasures' follow-up.
 #pragma once
 
 #include <array>
@@ -20,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "dos/posix/drive_table.h"
+#include "dos/posix/dos_drives.h"
 #include "dos/posix/folder_view.h"
 #include "dos/posix/view/folder_listing_cache.h"
 

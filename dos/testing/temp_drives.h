@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dos_drives.h"
 #include "dos/dos_error.h"
 #include "dos/file_services.h"
 #ifdef _WIN32

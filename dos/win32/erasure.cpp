@@ -217,7 +217,7 @@ void Erasure::RmDir(const std::string& path) {
     return h.ok() && FactsOfHandle(h.get(), other) &&
            SameHostFile(other.identity, folder.identity);
   };
-  DriveTable& drives = resolver_.Drives();
+  DosDrives& drives = resolver_.Drives();
   for (char letter : drives.Letters()) {
     FolderWalk walk;
     try {

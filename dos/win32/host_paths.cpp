@@ -50,7 +50,7 @@ DosResult<HostPaths::DriveNames> HostPaths::NamesOfHost(
   std::optional<std::vector<std::wstring>> parts =
       Components(LongForm(ExtendedPathOf(*wide)));
   if (!parts) return DriveNames();
-  DriveTable& drives = resolver_.Drives();
+  DosDrives& drives = resolver_.Drives();
   const std::vector<char> letters =
       only_drive != 0 ? std::vector<char>{only_drive} : drives.Letters();
   std::optional<std::pair<char, size_t>> drive = ClosestDrive(

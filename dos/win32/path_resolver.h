@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "dos/dos_drives.h"
-#include "dos/win32/drive_table.h"
+#include "dos/win32/dos_drives.h"
 #include "dos/win32/folder_cache.h"
 
 namespace dupereap::win32 {
@@ -40,7 +40,7 @@ struct FolderWalk {
 
 class PathResolver final : public FolderWalker {
  public:
-  PathResolver(DriveTable& drives, FolderCache& cache)
+  PathResolver(DosDrives& drives, FolderCache& cache)
       : drives_(drives), cache_(cache) {}
 
   // CHDIR's host part (dos/dos_drives.h): WalkFolders' names, its raises
@@ -75,11 +75,11 @@ class PathResolver final : public FolderWalker {
                                  bool is_drive_root, FolderView& view,
                                  std::wstring_view host_name);
 
-  DriveTable& Drives() { return drives_; }
+  DosDrives& Drives() { return drives_; }
   FolderCache& Cache() { return cache_; }
 
  private:
-  DriveTable& drives_;
+  DosDrives& drives_;
   FolderCache& cache_;
 };
 

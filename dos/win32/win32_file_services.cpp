@@ -39,7 +39,7 @@
 #include "dos/dos_result.h"
 #include "dos/win32/attribute_resets.h"
 #include "dos/win32/directory_search.h"
-#include "dos/win32/drive_table.h"
+#include "dos/win32/dos_drives.h"
 #include "dos/win32/erasure.h"
 #include "dos/win32/folder_cache.h"
 #include "dos/win32/host_files.h"
@@ -221,8 +221,8 @@ class Win32FileServices final : public DosFront<Win32FileServices> {
   // lock for each of them.
   friend class DosFront<Win32FileServices>;
   using Guard = std::unique_lock<std::recursive_mutex>;
-  const win32::DriveTable& drives() const { return drives_; }
-  win32::DriveTable& drives() { return drives_; }
+  const win32::DosDrives& drives() const { return drives_; }
+  win32::DosDrives& drives() { return drives_; }
   PathResolver& walker() { return resolver_; }
   DirectorySearch& search() { return search_; }
   static std::error_code NextEntry(SearchRec& rec) {
@@ -236,7 +236,7 @@ class Win32FileServices final : public DosFront<Win32FileServices> {
   using Lock = std::lock_guard<std::recursive_mutex>;
   mutable std::recursive_mutex state_;
   FolderCache cache_;
-  win32::DriveTable drives_;
+  win32::DosDrives drives_;
   PathResolver resolver_;
   DirectorySearch search_;
   OpenFiles open_files_;

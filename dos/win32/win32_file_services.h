@@ -2,17 +2,13 @@
 // wide-character calls.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <string>
 
+#include "dos/dos_drives.h"
 #include "dos/file_services.h"
 
 namespace dupereap {
-
-// Drive letter (lower case) -> the host folder that is its root, as a
-// Windows path in UTF-8 ("C:\", or any folder for tests).
-using DriveTable = std::map<char, std::string>;
 
 // The system's drives: every letter GetLogicalDrives names, on its own root
 // ('c' -> "C:\").

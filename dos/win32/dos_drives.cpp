@@ -1,4 +1,4 @@
-#include "dos/win32/drive_table.h"
+#include "dos/win32/dos_drives.h"
 
 #include <windows.h>
 
@@ -30,7 +30,7 @@ std::vector<char> LettersOf(const dupereap::DriveTable& table) {
 
 }  // namespace
 
-DriveTable::DriveTable(const dupereap::DriveTable& table)
+DosDrives::DosDrives(const dupereap::DriveTable& table)
     : DosDriveTable(LettersOf(table)) {
   for (const auto& [letter, host] : table) {
     // A folder that is no UTF-8 text names no folder: its drive is one
@@ -41,7 +41,7 @@ DriveTable::DriveTable(const dupereap::DriveTable& table)
   }
 }
 
-bool DriveTable::KeepsViews(char letter) {
+bool DosDrives::KeepsViews(char letter) {
   Drive& d = drives_.at(letter);
   if (d.keeps_views) return *d.keeps_views;
   wchar_t volume[MAX_PATH + 1];

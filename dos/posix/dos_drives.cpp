@@ -1,6 +1,5 @@
-#include "dos/posix/drive_table.h"
+#include "dos/posix/dos_drives.h"
 
-#include "dos/posix/path_resolver.h"
 #include "dos/posix/view/change_stamps.h"
 #include "dos/posix/view/host_at.h"
 
@@ -13,23 +12,6 @@ std::vector<char> LettersOf(const DriveTable& table) {
   for (const auto& entry : table) letters.push_back(entry.first);
   return letters;
 }
-
-// CHDIR's host part: the walk through the cached views.
-class ResolverWalker final : public FolderWalker {
- public:
-  explicit ResolverWalker(PathResolver& resolver) : resolver_(resolver) {}
-
-  DosResult<std::vector<std::string>> ListedFolderNames(
-      char drive, std::span<const std::string> names) override {
-    DosResult<FolderWalk> walk =
-        resolver_.WalkFolders(drive, names, {.collect_names = true});
-    if (!walk.ok()) return walk.error();
-    return std::move(walk->names);
-  }
-
- private:
-  PathResolver& resolver_;
-};
 
 }  // namespace
 
@@ -49,12 +31,6 @@ bool DosDrives::IsDriveRoot(const std::string& host_folder) const {
   return false;
 }
 
-std::error_code DosDrives::ChDir(const std::string& path,
-                                 PathResolver& resolver) {
-  ResolverWalker walker(resolver);
-  return ChDir(path, walker);
-}
-
 bool DosDrives::IsRootOfAnyDrive(const struct stat& st) const {
   for (const auto& entry : roots_) {
     struct stat root {};
@@ -68,16 +44,16 @@ bool DosDrives::IsRootOfAnyDrive(const struct stat& st) const {
 }
 
 DosResult<bool> DosDrives::IsCurrentDirectoryOfAnyDrive(
-    const struct stat& st, PathResolver& resolver) const {
+    const struct stat& st, HostFolderWalker& walker) const {
   for (char letter : Letters()) {
-    DosResult<FolderWalk> walk =
-        resolver.WalkFolders(letter, CurrentDirectory(letter));
-    if (!walk.ok()) {
-      if (IsOutOfMemory(walk.error())) return walk.error();
+    DosResult<std::string> host =
+        walker.HostFolderOf(letter, CurrentDirectory(letter));
+    if (!host.ok()) {
+      if (IsOutOfMemory(host.error())) return host.error();
       continue;
     }
     struct stat cwd {};
-    const HostAt at(walk->host);
+    const HostAt at(*host);
     if (at.Ok() && fstatat(at.Dir(), at.Name(), &cwd, 0) == 0 &&
         SameInode(cwd, st)) {
       return true;

@@ -9,16 +9,15 @@
 #include <vector>
 
 #include "dos/dos_drives.h"
-#include "dos/win32/win32_file_services.h"
 
 namespace dupereap::win32 {
 
-class DriveTable : public DosDriveTable {
+class DosDrives : public DosDriveTable {
  public:
   // Letters folded to lower case; each folder in the "\\?\" form. The
   // current drive is 'c' if present, else the first; every current
   // directory starts at the root.
-  explicit DriveTable(const dupereap::DriveTable& table);
+  explicit DosDrives(const dupereap::DriveTable& table);
 
   // The drive's own host folder ("\\?\C:\", "\\?\C:\tmp\c").
   const std::wstring& Root(char letter) const { return drives_.at(letter).root; }

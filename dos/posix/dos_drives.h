@@ -6,17 +6,29 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <span>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "dos/dos_drives.h"
 #include "dos/posix/dos_result.h"
-#include "dos/posix/posix_file_services.h"
 
 namespace dupereap {
 
-class PathResolver;
+// The walks through the folders' views that the drives ask of the host
+// (the path resolver's, dos/posix/path_resolver.h): CHDIR's, and the one to
+// a drive's current directory.
+class HostFolderWalker : public FolderWalker {
+ public:
+  // The host folder that `names` leads to from the root of `drive`, each a
+  // folder of its parent's view: the walk's errors as those of
+  // ListedFolderNames.
+  virtual DosResult<std::string> HostFolderOf(
+      char drive, std::span<const std::string> names) = 0;
+
+ protected:
+  ~HostFolderWalker() = default;
+};
 
 class DosDrives : public DosDriveTable {
  public:
@@ -30,18 +42,13 @@ class DosDrives : public DosDriveTable {
   // Whether `host_folder` is the host folder of some drive, as text.
   bool IsDriveRoot(const std::string& host_folder) const;
 
-  using DosDriveTable::ChDir;
-  // DOS's CHDIR, its folders walked by `resolver`.
-  [[nodiscard]] std::error_code ChDir(const std::string& path,
-                                      PathResolver& resolver);
-
   // Whether the folder whose stat is `st` is the host folder of a drive, or
   // the current directory of one, as the file system tells (device and
   // inode), whatever path led to it. A current directory that cannot be
   // walked to is none, unless memory ran out on the way.
   bool IsRootOfAnyDrive(const struct stat& st) const;
   DosResult<bool> IsCurrentDirectoryOfAnyDrive(const struct stat& st,
-                                               PathResolver& resolver) const;
+                                               HostFolderWalker& walker) const;
 
  private:
   std::map<char, std::string> roots_;  // by letter, lower case
