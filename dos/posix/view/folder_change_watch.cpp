@@ -73,13 +73,22 @@ void FolderChangeWatch::Unwatch(int watch) {
   if (notify_fd_ >= 0 && watch >= 0) inotify_rm_watch(notify_fd_, watch);
 }
 
-bool FolderChangeWatch::Quiet() const {
-  if (!Usable()) return false;
-  struct pollfd fds[2] = {{notify_fd_, POLLIN, 0}, {mounts_fd_, POLLPRI, 0}};
+// Polls the notices' descriptor and the mount table's, without waiting:
+// the number ready, or -1.
+int FolderChangeWatch::PollBoth(struct pollfd (&fds)[2]) const {
+  fds[0] = {notify_fd_, POLLIN, 0};
+  fds[1] = {mounts_fd_, POLLPRI, 0};
   int ready;
   do {
     ready = poll(fds, 2, 0);
   } while (ready < 0 && errno == EINTR);
+  return ready;
+}
+
+bool FolderChangeWatch::Quiet() const {
+  if (!Usable()) return false;
+  struct pollfd fds[2];
+  const int ready = PollBoth(fds);
   // The mount table's poll answers a change once: kept for Collect().
   if (ready > 0 && (fds[1].revents & (POLLERR | POLLPRI)) != 0) {
     mounts_changed_.store(true, std::memory_order_relaxed);
@@ -89,11 +98,8 @@ bool FolderChangeWatch::Quiet() const {
 
 bool FolderChangeWatch::Collect(std::vector<Notice>& out) {
   if (!Usable()) return false;
-  struct pollfd fds[2] = {{notify_fd_, POLLIN, 0}, {mounts_fd_, POLLPRI, 0}};
-  int ready;
-  do {
-    ready = poll(fds, 2, 0);
-  } while (ready < 0 && errno == EINTR);
+  struct pollfd fds[2];
+  const int ready = PollBoth(fds);
   if (ready < 0) return false;
   bool complete = (fds[1].revents & (POLLERR | POLLPRI)) == 0;
   if (mounts_changed_.exchange(false, std::memory_order_relaxed)) {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+struct pollfd;
+
 namespace dupereap {
 
 class FolderChangeWatch {
@@ -50,6 +52,8 @@ class FolderChangeWatch {
   bool Quiet() const;
 
  private:
+  int PollBoth(struct pollfd (&fds)[2]) const;
+
   int notify_fd_ = -1;
   int mounts_fd_ = -1;
   // A change of the mount table that Quiet() saw, for the next Collect().
