@@ -559,11 +559,11 @@ void FolderListingCache::ErasedAwaiting(
     // erasure's own or another program's, which means a read again.
     const bool same = kept.erasing == host_name;
     kept.erasing.clear();
-    for (const auto& [mask, name] : kept.notices_while_erasing) {
+    for (const auto& notice : kept.notices_while_erasing) {
       auto expected = std::find_if(
           own.begin(), own.end(),
           [&](const std::pair<uint32_t, std::string>& e) {
-            return (mask & e.first) != 0 && name == e.second;
+            return (notice.first & e.first) != 0 && notice.second == e.second;
           });
       if (!same || expected == own.end()) {
         Forget(it, true);
