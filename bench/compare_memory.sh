@@ -39,8 +39,8 @@ run_one() {  # run_one NAME COMMAND...
     cp -a "$tree/sweep" "$run"
     strace -f -qq -e trace=openat -o "$t" "$@" "$tree/ref" "$run" >/dev/null 2>&1 || true
     local reads distinct
-    reads=$(grep -c 'O_RDONLY|O_DIRECTORY' "$t" || true)
-    distinct=$(grep 'O_RDONLY|O_DIRECTORY' "$t" | sed 's/^[0-9]* *//; s/, O_RDONLY.*//' | sort -u | wc -l)
+    reads=$(grep 'O_DIRECTORY' "$t" | grep -vc 'O_PATH' || true)
+    distinct=$(grep 'O_DIRECTORY' "$t" | grep -v 'O_PATH' | sed 's/^[0-9]* *//; s/, O_.*//' | sort -u | wc -l)
     echo "$name folder reads $reads (distinct paths $distinct, folders $folders)"
     rm -f "$t"
   fi
