@@ -31,7 +31,8 @@ run_one() {  # run_one NAME COMMAND...
   t=$(mktemp)
   /usr/bin/time -f "%e %M %U %S" -o "$t" "$@" "$tree/ref" "$run" >/dev/null 2>&1 ||
     echo "$name: exit status $?" >&2
-  read -r wall kib user sys <"$t"
+  # A failing command adds a line before the figures.
+  read -r wall kib user sys < <(tail -n 1 "$t")
   echo "$name wall $wall s user $user s system $sys s peak $kib KiB left $(find "$run" -type f | wc -l)"
   rm -f "$t"
   if [ "${READS:-0}" = 1 ] && [ "$name" != jdupes ]; then
