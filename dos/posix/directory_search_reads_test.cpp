@@ -17,24 +17,13 @@
 #include "dos/posix/view/folder_listing_cache.h"
 #include "dos/testing/private_mount_table.h"
 #include "dos/testing/temp_drives.h"
+#include "dos/testing/wait_past_now.h"
 
 namespace dupereap {
 namespace {
 
 using testing::TempDrives;
-
-void WaitPastNow() {
-  struct timespec start {};
-  clock_gettime(CLOCK_REALTIME_COARSE, &start);
-  const int64_t until =
-      start.tv_sec * 1000000000LL + start.tv_nsec + 30000000LL;
-  for (;;) {
-    struct timespec now {};
-    clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    if (now.tv_sec * 1000000000LL + now.tv_nsec > until) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
+using testing::WaitPastNow;
 
 // Lists `folder` (a DOS path ending in a separator) and every folder below
 // it with "*.*" searches; the number of files found.

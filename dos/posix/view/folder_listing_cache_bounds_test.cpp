@@ -13,6 +13,7 @@
 
 #include "dos/testing/private_mount_table.h"
 #include "dos/testing/temp_drives.h"
+#include "dos/testing/wait_past_now.h"
 #include "dos/posix/view/folder_listing.h"
 #include "dos/posix/view/folder_listing_cache.h"
 
@@ -20,21 +21,7 @@ namespace dupereap {
 namespace {
 
 using testing::TempDrives;
-
-// Waits until the coarse clock is well past every stamp made so far, so
-// that the folders' listings are trusted.
-void WaitPastNow() {
-  struct timespec start {};
-  clock_gettime(CLOCK_REALTIME_COARSE, &start);
-  const int64_t until =
-      start.tv_sec * 1000000000LL + start.tv_nsec + 30000000LL;
-  for (;;) {
-    struct timespec now {};
-    clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    if (now.tv_sec * 1000000000LL + now.tv_nsec > until) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
+using testing::WaitPastNow;
 
 bool Lists(const FolderListing& listing, const std::string& dos_name) {
   return listing.Find(dos_name) != nullptr;
