@@ -38,7 +38,7 @@ void WriteAt(const std::string& path, std::streamoff offset,
   ASSERT_FALSE(out.fail()) << path;
 }
 
-std::string ReadHostFile(const std::string& path) {
+[[maybe_unused]] std::string ReadHostFile(const std::string& path) {
   std::ifstream in(testing::FsPath(path), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }

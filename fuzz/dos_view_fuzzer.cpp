@@ -334,11 +334,14 @@ class DosViewCheck {
         mkdir(e.host_path.c_str(), 0755);
         break;
       case Kind::kLinkInside:
-        symlink(entries_.empty() ? "." : entries_[0].host_path.c_str(),
-                e.host_path.c_str());
+        // A link that cannot be made leaves the scene without it.
+        if (symlink(entries_.empty() ? "." : entries_[0].host_path.c_str(),
+                    e.host_path.c_str()) != 0) {
+        }
         break;
       case Kind::kLinkOutside:
-        symlink(scene_.outside_file.c_str(), e.host_path.c_str());
+        if (symlink(scene_.outside_file.c_str(), e.host_path.c_str()) != 0) {
+        }
         break;
       case Kind::kFifo:
         mkfifo(e.host_path.c_str(), 0644);

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build pkg-config make file dpkg-dev
+  g++ cmake ninja-build pkg-config make file dpkg-dev python3
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libxxhash-dev
   fonts-ipafont-gothic

@@ -13,35 +13,44 @@ bash scripts/install-deps.sh
 
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
+# The Wine server of the Windows tests' prefix (and the system programs it
+# started) ends with this script, however it ends.
+end_wine() {
+  if [ -d build-win/wineprefix ] && command -v wineserver >/dev/null; then
+    WINEPREFIX="$PWD/build-win/wineprefix" wineserver -k >/dev/null 2>&1 || true
+  fi
+}
+trap end_wine EXIT
+# Every build below treats a warning as an error: the build has none.
+werror=-DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 
 # No source includes a header of a layer it may not use (the builds below
 # enforce it too, through each target's include root).
 bash scripts/check-layers.sh
 
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$werror" >/dev/null
 cmake --build build-test
-passed=0
-# Runs one build's tests and adds its count to the total.
+# Each build's ctest leaves a JUnit file; the closing tally reads them all
+# (scripts/ctest-tally.py): every skip with its reason, then the counts.
+junit_dir=$(mktemp -d)
+junit_files=()
+# Runs one build's tests; a failure ends the script here.
 run_ctest() {
-  local log
-  log=$(mktemp)
-  ctest --test-dir "$1" -j "$jobs" --output-on-failure | tee "$log"
-  local n
-  n=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log")
-  rm -f "$log"
-  passed=$((passed + ${n:-0}))
+  local junit="$junit_dir/$(basename "$1").xml"
+  ctest --test-dir "$1" -j "$jobs" --output-on-failure --output-junit "$junit"
+  junit_files+=("$1=$junit")
 }
 
 run_ctest build-test
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDUPEREAP_SANITIZE=ON \
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDUPEREAP_SANITIZE=ON "$werror" \
   -DDUPEREAP_BENCH=OFF >/dev/null
 cmake --build build-asan
 run_ctest build-asan
 
 # The runs with workers under ThreadSanitizer: the engine's differential
 # tests, the file services' and the command-line tool's.
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$werror" \
   -DDUPEREAP_TSAN=ON -DDUPEREAP_WITH_WINDOW=OFF -DDUPEREAP_BENCH=OFF >/dev/null
 cmake --build build-tsan
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest build-tsan
@@ -50,7 +59,7 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest build-tsan
 # through scripts/wine-run.sh (a fresh Wine prefix in the build folder), and
 # the zip and the installer are built, installed and uninstalled there
 # (packaging/test-windows-package.sh, one of its tests).
-cmake --preset windows-cross >/dev/null
+cmake --preset windows-cross "$werror" >/dev/null
 cmake --build build-win
 if scripts/wine-run.sh build-win/text/text_tests.exe --gtest_list_tests \
      >/dev/null 2>&1; then
@@ -62,7 +71,7 @@ else
 fi
 
 if [ -f fuzz/CMakeLists.txt ]; then
-  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$werror" \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
     -DDUPEREAP_FUZZ=ON -DDUPEREAP_WITH_WINDOW=OFF -DDUPEREAP_BENCH=OFF \
     -DDUPEREAP_TESTS=OFF >/dev/null
@@ -70,4 +79,5 @@ if [ -f fuzz/CMakeLists.txt ]; then
   bash fuzz/run-short.sh build-fuzz "${DUPEREAP_FUZZ_SECONDS:-60}"
 fi
 
-echo "tests: $passed passed, 0 failed"
+python3 scripts/ctest-tally.py "${junit_files[@]}"
+rm -rf "$junit_dir"

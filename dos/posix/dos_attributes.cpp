@@ -114,8 +114,11 @@ std::optional<std::optional<uint8_t>> StoredAttributeCache::Find(
   if (k.state == kFree || k.ctime_ns != StampNanoseconds(st.st_ctim)) {
     return std::nullopt;
   }
-  if (k.state == kNone) return std::optional<uint8_t>();
-  return std::optional<uint8_t>(k.stored);
+  // Built in place: GCC 12 takes a copied inner optional for one read
+  // uninitialised.
+  using Known = std::optional<std::optional<uint8_t>>;
+  if (k.state == kNone) return Known(std::in_place, std::nullopt);
+  return Known(std::in_place, k.stored);
 }
 
 void StoredAttributeCache::Keep(const struct stat& st,

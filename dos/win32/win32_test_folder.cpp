@@ -115,8 +115,11 @@ bool Win32ServicesTest::HostExists(const std::wstring& relative) const {
 bool Win32ServicesTest::RunOnLinuxSide(const std::string& script) const {
   if (!UnderWine()) return false;
   using UnixName = char*(__cdecl*)(LPCWSTR);
-  auto unix_name = reinterpret_cast<UnixName>(GetProcAddress(
-      GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+  // Through a generic function type: FARPROC's own type is not the
+  // export's.
+  auto unix_name = reinterpret_cast<UnixName>(
+      reinterpret_cast<void (*)()>(GetProcAddress(
+          GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
   if (unix_name == nullptr) return false;
   char* folder = unix_name(Host(L"").c_str());
   if (folder == nullptr) return false;
