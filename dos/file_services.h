@@ -162,9 +162,10 @@ class FileServices {
   // "c:" exists without disk access; otherwise a search asking for folders
   // must find an entry with the folder bit (hidden or system folders don't).
   bool DirectoryExists(const std::string& path);
-  // Sets the attribute byte (read-only through the owner's write bit; hidden,
-  // system, archive through the user.DOSATTRIB extended attribute). Returns 0
-  // or the negated DOS code.
+  // Sets the attribute byte (read-only, hidden, system, archive), each by
+  // the host's own means for it (the POSIX services: the owner's write bit
+  // and the user.DOSATTRIB extended attribute; the Win32 services: the file
+  // system's attributes). Returns 0 or the negated DOS code.
   virtual int SetFileAttr(const std::string& path, int attr) = 0;
 
   // Opens an existing file for reading. Raises IOError (2 missing file, 3

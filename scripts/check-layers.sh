@@ -85,9 +85,9 @@ while IFS= read -r file; do
   layer=$(layer_of "$file")
   [ -n "$layer" ] || continue
   allowed=" ${uses[$layer]} "
-  case $file in *_test.cpp | *_fixture.h) allowed+="${test_uses[$layer]:-} " ;; esac
+  case $file in *_test.cpp | *_fixture.h | *_fixture.cpp) allowed+="${test_uses[$layer]:-} " ;; esac
   deny=${forbidden[$layer]}
-  case $file in *_test.cpp | *_fixture.h) deny=${test_forbidden[$layer]} ;; esac
+  case $file in *_test.cpp | *_fixture.h | *_fixture.cpp) deny=${test_forbidden[$layer]} ;; esac
   n=0
   while IFS= read -r line; do
     n=$((n + 1))

@@ -1,7 +1,7 @@
 // The fixture of the tool's tests: a fresh folder whose name has a DOS form
 // (below /tmp, or on Windows below the user's temporary folder), with
 // helpers to fill it, and the runner of the built tool
-// (app/cli/cli_runner.h).
+// (app/cli/cli_runner_fixture.h).
 //
 // It also brings what the tests of the tool's runs all reach for: the
 // system's calls that make a disk, a terminal or a signal for the tool to
@@ -39,7 +39,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/cli/cli_runner.h"
+#include "app/cli/cli_runner_fixture.h"
 
 namespace dupereap::cli::testing {
 

@@ -1,5 +1,5 @@
 // --json: every line of standard output one JSON object, read back by a
-// reader of the tests' own (cli_json_reader.h); the entries left out and
+// reader of the tests' own (cli_json_reader_fixture.h); the entries left out and
 // the end's totals as the disk shows them; names no JSON string can hold
 // as they are; and, on random trees, one object per line of the log of
 // the same run, in its order, with the host paths of the files.
@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "app/cli/cli_fixture.h"
-#include "app/cli/cli_json_reader.h"
+#include "app/cli/cli_json_reader_fixture.h"
 
 namespace {
 

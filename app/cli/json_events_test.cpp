@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/cli/cli_json_reader.h"
+#include "app/cli/cli_json_reader_fixture.h"
 #include "app/cli/host_system.h"
 #include "text/cp932.h"
 

@@ -1,7 +1,7 @@
 // The DOS file services over Win32: the contract (dos/file_services.h) put
 // together from the pieces of this folder, each one concept:
 //
-//   drive_table       drives, current drive, current directories
+//   dos_drives        drives, current drive, current directories
 //   folder_listing    a folder's DOS view, read with FindFirstFileExW
 //   folder_cache      views kept while their folders' stamps stay
 //   path_resolver     DOS paths through the views

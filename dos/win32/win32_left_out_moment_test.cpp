@@ -4,7 +4,7 @@
 // as it was raised.
 #include <string>
 
-#include "dos/win32/win32_test_folder.h"
+#include "dos/win32/win32_test_folder_fixture.h"
 
 namespace dupereap::win32::testing {
 namespace {

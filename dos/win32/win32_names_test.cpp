@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/win32/win32_test_folder.h"
+#include "dos/win32/win32_test_folder_fixture.h"
 #include "text/cp932.h"
 
 namespace dupereap::win32::testing {

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "dos/win32/win32_test_folder.h"
+#include "dos/win32/win32_test_folder_fixture.h"
 
 namespace dupereap::win32::testing {
 namespace {

@@ -1,4 +1,4 @@
-// Starts the built dupereap-cli.exe with CreateProcessW (cli_runner.h): its
+// Starts the built dupereap-cli.exe with CreateProcessW (cli_runner_fixture.h): its
 // arguments quoted so that CommandLineToArgvW, which the tool parses its
 // command line with, gives them back as they were; its standard output and
 // error on pipes, each read on a thread of its own so that neither fills
@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/cli/cli_runner.h"
+#include "app/cli/cli_runner_fixture.h"
 
 namespace dupereap::cli::testing {
 

@@ -1,4 +1,4 @@
-// Starts the built dupereap-cli with fork and exec (cli_runner.h).
+// Starts the built dupereap-cli with fork and exec (cli_runner_fixture.h).
 #pragma once
 
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/cli/cli_runner.h"
+#include "app/cli/cli_runner_fixture.h"
 
 namespace dupereap::cli::testing {
 

@@ -2,7 +2,7 @@
 // would: its standard output into a pipe (or a file, or a pipe with no
 // reader), its standard error apart, its exit status. What is the same on
 // every system is here; the start of the tool is each system's own
-// (cli_runner_posix.h, cli_runner_win32.h).
+// (cli_runner_posix_fixture.h, cli_runner_win32_fixture.h).
 #pragma once
 
 #include <optional>
@@ -69,7 +69,7 @@ inline constexpr const char* kLocaleVariables[] = {"LC_ALL", "LC_MESSAGES",
 }  // namespace dupereap::cli::testing
 
 #ifdef _WIN32
-#include "app/cli/cli_runner_win32.h"
+#include "app/cli/cli_runner_win32_fixture.h"
 #else
-#include "app/cli/cli_runner_posix.h"
+#include "app/cli/cli_runner_posix_fixture.h"
 #endif

@@ -1,4 +1,4 @@
-#include "dos/win32/win32_test_folder.h"
+#include "dos/win32/win32_test_folder_fixture.h"
 
 #include <atomic>
 #include <filesystem>
