@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -23,6 +24,28 @@ inline int DefaultJobsOf(unsigned hardware_threads) {
   if (hardware_threads < 4) return 1;
   return std::min<int>(kMeasuredBest, static_cast<int>(std::min(
                                           hardware_threads, 1024u)));
+}
+
+// The most descriptors a worker holds at once: a file of the pair it
+// compares kept open while the other's folder is read or the other is
+// opened, each of which takes up to three (the folder's, a step towards a
+// long path's folder, the file's or the listing's own).
+constexpr int64_t kDescriptorsPerWorker = 4;
+// The descriptors left to the run's own thread whatever the workers hold:
+// more than its most at once (a comparison's, an erasure's: its folder,
+// the file checked, the trash's folders and its note), so that it never
+// runs short where it would not without workers.
+constexpr int64_t kDescriptorsOfTheRun = 16;
+
+// The workers a run of `jobs` starts (none for 1) when the process can
+// still open `spare` descriptors (nothing: no bound known): as many as
+// leave the run its own, at most `jobs`; none when not even one fits.
+inline int WorkersWithin(int jobs, std::optional<int64_t> spare) {
+  if (jobs <= 1) return 0;
+  if (!spare) return jobs;
+  const int64_t fit = std::max<int64_t>(*spare - kDescriptorsOfTheRun, 0) /
+                      kDescriptorsPerWorker;
+  return static_cast<int>(std::min<int64_t>(jobs, fit));
 }
 
 // The N of --jobs N: a whole number from 1 to kMostJobs, or nothing.

@@ -86,6 +86,11 @@ class SweepRun {
   // touched by this run since the worker saw it.
   const PairOutcome* Standing(const PairOutcome& outcome) const;
   void Touch(const FileIdentity& file);
+  // Makes `step` (a look or a comparison, which change nothing); should it
+  // find descriptors short while workers hold some, dismisses the workers
+  // and makes it once more.
+  template <typename Step>
+  auto AloneIfShort(const Step& step) -> decltype(step());
   void RemoveDuplicate(const std::string& sweep_path,
                        const std::string& size_text);
   // Counts a failed erase by its cause and tells it (log line, event).
