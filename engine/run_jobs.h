@@ -15,16 +15,22 @@ namespace dupereap {
 constexpr int kMostJobs = 1024;
 
 // The jobs a run takes unless told, on a machine with `hardware_threads`:
-// 8, the best on both the real tree and the copy shape measured
-// (bench/RESULTS.md, "Workers, 2026-12-21"), never more than the machine
-// has; none below 4, where a worker would take the processor from the
-// run's own thread, which makes every erasure's checks, and the closers.
+// kMeasuredBestJobs, the best on both the real tree and the copy shape
+// measured (bench/RESULTS.md, "Workers, 2026-12-21"), never more than the
+// machine has; none (1) below kFewestThreadsForWorkers, where a worker
+// would take the processor from the run's own thread, which makes every
+// erasure's checks, and the closers.
+constexpr int kMeasuredBestJobs = 8;
+constexpr unsigned kFewestThreadsForWorkers = 4;
 inline int DefaultJobsOf(unsigned hardware_threads) {
-  constexpr int kMeasuredBest = 8;
-  if (hardware_threads < 4) return 1;
-  return std::min<int>(kMeasuredBest, static_cast<int>(std::min(
-                                          hardware_threads, 1024u)));
+  if (hardware_threads < kFewestThreadsForWorkers) return 1;
+  return std::min<int>(kMeasuredBestJobs, static_cast<int>(std::min(
+                                              hardware_threads, 1024u)));
 }
+
+// The number of jobs a run takes unless told: DefaultJobsOf this machine's
+// hardware threads (engine/sweep_verdicts.cpp).
+int DefaultJobs();
 
 // The most descriptors a worker holds at once: a file of the pair it
 // compares kept open while the other's folder is read or the other is

@@ -36,13 +36,10 @@
 #include "engine/content_digest.h"
 #include "engine/file_inventory.h"
 #include "engine/reference_size_groups.h"
+#include "engine/run_jobs.h"
 #include "engine/run_ports.h"
 
 namespace dupereap {
-
-// The number of jobs a run takes unless told: DefaultJobsOf the machine's
-// hardware threads (engine/run_jobs.h).
-int DefaultJobs();
 
 // A worker's outcome for one candidate pair.
 struct PairOutcome {

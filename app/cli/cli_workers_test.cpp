@@ -77,5 +77,28 @@ TEST_F(CliWorkersTest, FewDescriptorsEndTheRunAsWithoutWorkers) {
   }
 }
 
+// The default --jobs the help tells is the one a run takes (main sets
+// DefaultJobs() of engine/run_jobs.h: 8, or the machine's threads where
+// fewer, none below 4), by its rule and on this machine; the help's lines
+// joined as a reader reads them.
+TEST_F(CliTest, HelpTellsTheDefaultJobsTheRunTakes) {
+  const Outcome help = RunCli({"--help"});
+  ASSERT_EQ(help.status, 0);
+  std::string text;
+  for (const std::string& line : help.lines) {
+    const size_t start = line.find_first_not_of(' ');
+    if (start != std::string::npos) text += " " + line.substr(start);
+  }
+  EXPECT_EQ(text.find("default 1"), std::string::npos) << text;
+  const unsigned threads = std::thread::hardware_concurrency();
+  const unsigned here = threads < 4 ? 1 : std::min(threads, 8u);
+  EXPECT_NE(text.find("(default: 8, or the hardware threads where fewer; "
+                      "1, none, below 4 threads; here " +
+                      std::to_string(here) +
+                      "; fewer when file descriptors run short)"),
+            std::string::npos)
+      << text;
+}
+
 }  // namespace
 }  // namespace dupereap::cli::testing
