@@ -90,6 +90,12 @@ void SweepRun::Run() {
   p.button.SetCaption(StopCaption());
   stop_flag_ = 0;
   totals_ = RunTotals();
+  folders_not_read_.clear();
+  folders_not_read_told_.clear();
+  const FolderNotReadObserver not_read = [this](const std::string& folder,
+                                                int dos_code) {
+    NoteFolderNotRead(folder, dos_code);
+  };
   p.button.SetClickHandler(ClickHandler::kStop);
 
   p.reference.Reset();
@@ -97,14 +103,14 @@ void SweepRun::Run() {
   if (events_ != nullptr) events_->RunStarted(mode_);
   p.log.PlainAppend(ReferenceScanLine());
   ListFiles(p.files, p.yielder, p.reference_view.CurrentFolder(), p.reference,
-            p.options.IsChecked(RunOption::kReferenceSubfolders));
+            p.options.IsChecked(RunOption::kReferenceSubfolders), not_read);
   p.log.PlainAppend(ReferenceCountLine(p.reference.FileCount()));
   if (events_ != nullptr) events_->ReferenceScanned(p.reference.FileCount());
 
   p.sweep.Reset();
   p.log.PlainAppend(SweepScanLine());
   ListFiles(p.files, p.yielder, p.sweep_view.CurrentFolder(), p.sweep,
-            p.options.IsChecked(RunOption::kSweepSubfolders));
+            p.options.IsChecked(RunOption::kSweepSubfolders), not_read);
   totals_.scans_done = true;
   p.log.PlainAppend(SweepCountLine(p.sweep.FileCount()));
   if (events_ != nullptr) events_->SweepScanned(p.sweep.FileCount());
@@ -320,6 +326,14 @@ void SweepRun::RemoveDuplicate(const std::string& sweep_path,
                             : FolderRemovedLine(folder));
     if (events_ != nullptr) events_->FolderRemoved(folder);
   }
+}
+
+void SweepRun::NoteFolderNotRead(const std::string& folder, int dos_code) {
+  // A folder both sides list (one inside the other) is one folder.
+  if (!folders_not_read_told_.insert(folder).second) return;
+  folders_not_read_.push_back({folder, dos_code});
+  ++totals_.folders_not_read;
+  if (events_ != nullptr) events_->FolderNotRead(folder, dos_code);
 }
 
 void SweepRun::MarkUsed(const std::string& erased_path) {
