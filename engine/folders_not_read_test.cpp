@@ -37,23 +37,35 @@ TEST(FoldersNotRead, TheScanTellsEachFolderItCouldNotRead) {
     Told told;
     std::vector<std::string> listed;
   } cases[] = {
-      {"access denied", "c:\\w\\BAD\\*.*", dos::kAccessDenied,
+      {"access denied",
+       "c:\\w\\BAD\\*.*",
+       dos::kAccessDenied,
        {{"c:\\w\\BAD", dos::kAccessDenied}},
        {"c:\\w\\A", "c:\\w\\Z"}},
-      {"descriptors short", "c:\\w\\BAD\\*.*", dos::kTooManyOpenFiles,
+      {"descriptors short",
+       "c:\\w\\BAD\\*.*",
+       dos::kTooManyOpenFiles,
        {{"c:\\w\\BAD", dos::kTooManyOpenFiles}},
        {"c:\\w\\A", "c:\\w\\Z"}},
-      {"gone since its parent was listed", "c:\\w\\BAD\\*.*",
+      {"gone since its parent was listed",
+       "c:\\w\\BAD\\*.*",
        dos::kPathNotFound,
        {{"c:\\w\\BAD", dos::kPathNotFound}},
        {"c:\\w\\A", "c:\\w\\Z"}},
-      {"drive not ready", "c:\\w\\BAD\\*.*", dos::kNotReady,
+      {"drive not ready",
+       "c:\\w\\BAD\\*.*",
+       dos::kNotReady,
        {{"c:\\w\\BAD", dos::kNotReady}},
        {"c:\\w\\A", "c:\\w\\Z"}},
-      {"the folder listed itself", "c:\\w\\*.*", dos::kAccessDenied,
+      {"the folder listed itself",
+       "c:\\w\\*.*",
+       dos::kAccessDenied,
        {{"c:\\w", dos::kAccessDenied}},
        {}},
-      {"an empty folder is none", "", 0, {},
+      {"an empty folder is none",
+       "",
+       0,
+       {},
        {"c:\\w\\A", "c:\\w\\BAD\\X", "c:\\w\\Z"}},
   };
   for (const Case& c : cases) {
@@ -63,7 +75,9 @@ TEST(FoldersNotRead, TheScanTellsEachFolderItCouldNotRead) {
     h.drives.WriteFile('c', "w/BAD/X", "x");
     h.drives.MakeFolder('c', "w/EMPTY");
     h.drives.WriteFile('c', "w/Z", "z");
-    if (*c.pattern != '\0') h.files.FailOn(FileOp::kFindFirst, c.pattern, c.code);
+    if (*c.pattern != '\0') {
+      h.files.FailOn(FileOp::kFindFirst, c.pattern, c.code);
+    }
     FileInventory inventory;
     Told told;
     ListFiles(h.files, h.yielder, "c:\\w", inventory, true,

@@ -56,8 +56,7 @@ class RunEvents {
   // many open files, 3 gone...). Its files (those not yet listed) and its
   // subfolders are not in the inventory; the scan goes on. No log line
   // tells it: it is told once per folder and run, right after it is met.
-  virtual void FolderNotRead(const std::string& /*folder*/,
-                             int /*dos_code*/) {}
+  virtual void FolderNotRead(const std::string& /*folder*/, int /*dos_code*/) {}
   virtual void StopRequested() {}
   // The run reached its end (「終了しました」), completed or stopped.
   virtual void RunEnded() {}

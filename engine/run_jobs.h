@@ -24,8 +24,8 @@ constexpr int kMeasuredBestJobs = 8;
 constexpr unsigned kFewestThreadsForWorkers = 4;
 inline int DefaultJobsOf(unsigned hardware_threads) {
   if (hardware_threads < kFewestThreadsForWorkers) return 1;
-  return std::min<int>(kMeasuredBestJobs, static_cast<int>(std::min(
-                                              hardware_threads, 1024u)));
+  return std::min<int>(kMeasuredBestJobs,
+                       static_cast<int>(std::min(hardware_threads, 1024u)));
 }
 
 // The number of jobs a run takes unless told: DefaultJobsOf this machine's

@@ -122,13 +122,12 @@ void SweepRun::Run() {
   std::unique_ptr<SweepVerdicts> verdicts;
   // As many workers as the descriptors left allow, the run's own kept
   // aside: short of them, fewer or none, and the run as without.
-  const int workers =
-      jobs_ > 1 && !own_search_ && p.sweep.FileCount() > 0
-          ? WorkersWithin(jobs_, p.files.DescriptorsToSpare())
-          : 0;
+  const int workers = jobs_ > 1 && !own_search_ && p.sweep.FileCount() > 0
+                          ? WorkersWithin(jobs_, p.files.DescriptorsToSpare())
+                          : 0;
   if (workers > 0) {
-    verdicts = std::make_unique<SweepVerdicts>(p.files, p.reference, p.sweep,
-                                               workers);
+    verdicts =
+        std::make_unique<SweepVerdicts>(p.files, p.reference, p.sweep, workers);
   }
   // Cleared on every way out; the workers stop when `verdicts` goes.
   struct WorkersScope {
@@ -203,7 +202,8 @@ void SweepRun::SweepRow(int64_t j) {
       // The same host file under two paths (a hard link, or one folder
       // reached through two drives): erasing it "against itself" would lose
       // its only copy.
-      if (AloneIfShort([&] { return p.files.SameFile(ref_path, sweep_path); })) {
+      if (AloneIfShort(
+              [&] { return p.files.SameFile(ref_path, sweep_path); })) {
         continue;
       }
       proved = AloneIfShort(

@@ -211,9 +211,8 @@ const RowVerdict* SweepVerdicts::Await(int64_t row,
   while (slot.row != row) {
     if (working_ == 0) return &undecided_;
     run_waiting_ = true;
-    const bool in = ready_.wait_for(lock, kIdleInterval, [&] {
-      return slot.row == row || working_ == 0;
-    });
+    const bool in = ready_.wait_for(
+        lock, kIdleInterval, [&] { return slot.row == row || working_ == 0; });
     run_waiting_ = false;
     if (in) continue;
     lock.unlock();

@@ -178,7 +178,7 @@ class SweepVerdicts {
   bool run_waiting_ = false;   // guarded by mutex_
   int waiting_for_room_ = 0;   // guarded by mutex_
   int working_ = 0;            // workers not yet gone; guarded by mutex_
-  RowVerdict undecided_;  // for every row no worker is left to decide
+  RowVerdict undecided_;       // for every row no worker is left to decide
   std::atomic<bool> cancelled_{false};
   WorkerYield yield_{cancelled_};
 

@@ -54,8 +54,8 @@ Outcome RunShort(int jobs, int spare) {
   const std::string tail(40000, 'w');
   constexpr int kPairs = 200;
   for (int i = 0; i < kPairs; ++i) {
-    const std::string name = "d" + std::to_string(i % 4) + "/" +
-                             std::to_string(i);
+    const std::string name =
+        "d" + std::to_string(i % 4) + "/" + std::to_string(i);
     const std::string bytes = std::to_string(100000 + i) + tail;
     h.drives.WriteFile('c', "ref/" + name, bytes);
     h.drives.WriteFile('c', "sweep/" + name, bytes);
@@ -76,8 +76,8 @@ Outcome RunShort(int jobs, int spare) {
   setrlimit(RLIMIT_NOFILE, &saved);
   out.lines = h.Utf8Lines();
   for (int i = 0; i < kPairs; ++i) {
-    const std::string name = "d" + std::to_string(i % 4) + "/" +
-                             std::to_string(i);
+    const std::string name =
+        "d" + std::to_string(i % 4) + "/" + std::to_string(i);
     out.left[name] = h.HostExists('c', "sweep/" + name);
   }
   return out;

@@ -180,7 +180,8 @@ std::optional<CliArguments> ParseCliArguments(
 std::string UsageText() {
   // The default of --jobs as the run takes it: the rule and its constants
   // (engine/run_jobs.h), and what it gives on this machine.
-  const std::string jobs_default =
+  const std::string jobs_text =
+      "  -j, --jobs=N               work out the comparisons on N threads\n"
       "                             ahead of the run (default: " +
       std::to_string(kMeasuredBestJobs) +
       ", or the\n"
@@ -212,9 +213,8 @@ std::string UsageText() {
          "  --json                     print the run's steps as JSON Lines\n"
          "                             (one object a line) instead of the "
          "log;\n"
-         "                             the man page tells their fields\n"
-         "  -j, --jobs=N               work out the comparisons on N threads\n" +
-         jobs_default +
+         "                             the man page tells their fields\n" +
+         jobs_text +
          "  -q, --quiet                leave out the summary of the run on\n"
          "                             standard error\n"
          "  -v, --verbose              after the summary, list every entry\n"

@@ -68,11 +68,12 @@ TEST_F(CliWorkersTest, FewDescriptorsEndTheRunAsWithoutWorkers) {
       const std::string sweep = "sweep" + jobs;
       fs::remove_all(Host(sweep));
       WriteTree(sweep);
-      const Outcome o = RunCli(
-          {"--jobs", jobs, Dir("ref").string(), Dir(sweep).string()}, {},
-          setup);
+      const Outcome o =
+          RunCli({"--jobs", jobs, Dir("ref").string(), Dir(sweep).string()}, {},
+                 setup);
       EXPECT_EQ(o.status, 0) << "--jobs " << jobs << ": " << o.err;
-      EXPECT_EQ(FilesBelow(sweep), std::set<std::string>{}) << "--jobs " << jobs;
+      EXPECT_EQ(FilesBelow(sweep), std::set<std::string>{})
+          << "--jobs " << jobs;
       EXPECT_EQ(FilesBelow("ref").size(), static_cast<size_t>(kPairs));
       runs[jobs] = o;
     }
@@ -135,8 +136,7 @@ TEST_F(CliTest, FoldersThatCannotBeReadAreTold) {
   as_nobody.group_id = static_cast<int>(nobody->pw_gid);
   const auto shut = [&](bool closed) {
     for (const fs::path& folder : {Host("ref/SHUT"), Host("sweep/SHUT")}) {
-      fs::permissions(folder,
-                      closed ? fs::perms::none : fs::perms::owner_all,
+      fs::permissions(folder, closed ? fs::perms::none : fs::perms::owner_all,
                       fs::perm_options::replace);
     }
   };
@@ -151,8 +151,9 @@ TEST_F(CliTest, FoldersThatCannotBeReadAreTold) {
   const auto has = [&](const std::string& line) {
     return std::find(err.begin(), err.end(), line) != err.end();
   };
-  EXPECT_TRUE(has("dupereap-cli: 2 folders could not be read, their files "
-                  "not listed: 2 access denied"))
+  EXPECT_TRUE(
+      has("dupereap-cli: 2 folders could not be read, their files "
+          "not listed: 2 access denied"))
       << o.err;
   EXPECT_TRUE(has("dupereap-cli: not read (access denied): " + ref_shut))
       << o.err;
@@ -167,9 +168,8 @@ TEST_F(CliTest, FoldersThatCannotBeReadAreTold) {
   EXPECT_EQ(plain.err.find("not read ("), std::string::npos) << plain.err;
   EXPECT_EQ(plain.lines, o.lines);
 
-  const Outcome json =
-      RunCli({"--dry-run", "--json", ref.string(), sweep.string()}, {},
-             as_nobody);
+  const Outcome json = RunCli(
+      {"--dry-run", "--json", ref.string(), sweep.string()}, {}, as_nobody);
   EXPECT_EQ(json.status, 0) << json.err;
   std::vector<std::string> told;
   int64_t counted = -1;
@@ -179,10 +179,9 @@ TEST_F(CliTest, FoldersThatCannotBeReadAreTold) {
     if ((*v)["event"].text == "unreadable-folder") {
       EXPECT_EQ((*v)["cause"].text, "access-denied") << line;
       EXPECT_EQ((*v)["code"].number, 5) << line;
-      EXPECT_EQ((*v)["path"].text, Dos(Host((*v)["host_path"].text ==
-                                                    ref_shut
-                                                ? "ref/SHUT"
-                                                : "sweep/SHUT")))
+      EXPECT_EQ((*v)["path"].text,
+                Dos(Host((*v)["host_path"].text == ref_shut ? "ref/SHUT"
+                                                            : "sweep/SHUT")))
           << line;
       told.push_back((*v)["host_path"].text);
     }

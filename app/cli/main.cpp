@@ -180,8 +180,8 @@ int Run(const CliArguments& args) {
           {host ? *host : ToUtf8ForDisplay(f.folder), f.dos_code});
     }
     const std::string text =
-        RunSummaryText(reference.FileCount(), sweep.FileCount(),
-                       run.Totals(), left_out, args.verbose,
+        RunSummaryText(reference.FileCount(), sweep.FileCount(), run.Totals(),
+                       left_out, args.verbose,
                        args.dry_run ? SummaryMode::kPreviewed
                        : args.trash ? SummaryMode::kTrashed
                                     : SummaryMode::kErased,

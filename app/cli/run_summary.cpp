@@ -162,13 +162,13 @@ std::string RunSummaryText(int64_t reference_files, int64_t sweep_files,
   // The folders not read, by cause in the order first met.
   if (!not_read.empty()) {
     const int64_t n = static_cast<int64_t>(not_read.size());
-    text += kPrefix + Counted(n, "folder", "folders") +
-            " could not be read, " + (n == 1 ? "its" : "their") +
-            " files not listed";
+    text += kPrefix + Counted(n, "folder", "folders") + " could not be read, " +
+            (n == 1 ? "its" : "their") + " files not listed";
     std::vector<std::pair<int, int64_t>> causes;
     for (const FolderNotReadEntry& f : not_read) {
-      auto it = std::find_if(causes.begin(), causes.end(),
-                             [&](const auto& c) { return c.first == f.dos_code; });
+      auto it = std::find_if(causes.begin(), causes.end(), [&](const auto& c) {
+        return c.first == f.dos_code;
+      });
       if (it == causes.end()) {
         causes.emplace_back(f.dos_code, 1);
       } else {

@@ -14,11 +14,10 @@
 #include <sstream>
 
 #include "app/window/form1_fixture.h"
-#include "engine/run_jobs.h"
 #include "app/window/sweep_trash_check.h"
 #include "app/window/window_arguments.h"
-#include "engine/run_jobs.h"
 #include "app/window/window_session.h"
+#include "engine/run_jobs.h"
 #include "text/cp932.h"
 
 namespace dupereap::testing {

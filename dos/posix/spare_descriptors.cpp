@@ -44,8 +44,8 @@ std::optional<int64_t> SpareDescriptors(int64_t kept) {
   }
   const int64_t open = OpenDescriptors(limit.rlim_cur);
   if (open < 0) return 0;
-  return std::max<int64_t>(
-      static_cast<int64_t>(limit.rlim_cur) - open - kept, 0);
+  return std::max<int64_t>(static_cast<int64_t>(limit.rlim_cur) - open - kept,
+                           0);
 }
 
 }  // namespace dupereap
