@@ -254,6 +254,12 @@ class FileServices {
     (void)dos_path;
     return std::nullopt;
   }
+  // How many more descriptors (files open, folders being read) the process
+  // may hold at once, beyond those it holds now and those these services
+  // may come to keep for themselves; nothing where the host sets no such
+  // bound. Taken afresh at each call. The run's workers take no more than
+  // the run can spare (engine/run_jobs.h).
+  virtual std::optional<int64_t> DescriptorsToSpare() { return std::nullopt; }
 
  protected:
   // The steps the calls above are made of, for services that must take them

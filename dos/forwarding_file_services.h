@@ -92,6 +92,9 @@ class ForwardingFileServices : public FileServices {
     inner_.SetWastebasket(basket);
   }
   void AwaitPendingCloses() override { inner_.AwaitPendingCloses(); }
+  std::optional<int64_t> DescriptorsToSpare() override {
+    return inner_.DescriptorsToSpare();
+  }
   int RevertFileAttr(const std::string& path) override {
     return inner_.RevertFileAttr(path);
   }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "dos/dos_error.h"
 #include "text/sjis_text.h"
 
 namespace dupereap {
@@ -67,17 +68,27 @@ class FolderStack {
 }  // namespace
 
 void ListFiles(FileServices& files, Yielder& yielder, const std::string& folder,
-               FileInventory& inventory, bool include_subfolders) {
+               FileInventory& inventory, bool include_subfolders,
+               const FolderNotReadObserver& not_read) {
   FolderStack stack(files);
   stack.Push(yielder, folder);
   while (!stack.Empty()) {
     OpenFolder& top = stack.Top();
+    const bool first = !top.advance;
     if (top.advance) {
       top.advance = false;
       top.result = files.FindNext(top.rec);
     }
     if (top.result != 0) {
-      stack.Pop();  // -18 is the normal end; any other code ends it the same
+      // -18 is the normal end (-2 too, for a first search that finds
+      // nothing); any other code ends the folder's listing the same, told.
+      if (not_read && top.result != -dos::kNoMoreFiles &&
+          !(first && top.result == -dos::kFileNotFound)) {
+        std::string shown = top.dir;
+        if (shown.size() > 3) shown.pop_back();  // "c:\" keeps its own
+        not_read(shown, -top.result);
+      }
+      stack.Pop();
       continue;
     }
     top.advance = true;

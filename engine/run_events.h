@@ -51,6 +51,12 @@ class RunEvents {
                            EraseFailureCause /*cause*/) {}
   // A folder the erasures left empty was removed (or would be).
   virtual void FolderRemoved(const std::string& /*folder*/) {}
+  // A scan could not read the folder `folder` (or read it to its end):
+  // the search refused it with DOS code `dos_code` (5 access denied, 4 too
+  // many open files, 3 gone...). Its files (those not yet listed) and its
+  // subfolders are not in the inventory; the scan goes on. No log line
+  // tells it: it is told once per folder and run, right after it is met.
+  virtual void FolderNotRead(const std::string& /*folder*/, int /*dos_code*/) {}
   virtual void StopRequested() {}
   // The run reached its end (「終了しました」), completed or stopped.
   virtual void RunEnded() {}

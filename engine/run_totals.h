@@ -21,6 +21,9 @@ struct RunTotals {
   int64_t failures_changed = 0;
   // Folders removed because the erasures left them empty.
   int64_t folders_removed = 0;
+  // Folders the scans could not read (or read to their end), each once:
+  // their files were not listed (engine/run_events.h, FolderNotRead).
+  int64_t folders_not_read = 0;
 };
 
 }  // namespace dupereap

@@ -3,11 +3,13 @@
 #include <charconv>
 #include <vector>
 
+#include "dos/dos_error.h"
 #include "engine/candidate_walk.h"
 #include "engine/digest_candidate_search.h"
 #include "engine/erase_file.h"
 #include "engine/list_files.h"
 #include "engine/rm_empty_dir.h"
+#include "engine/run_jobs.h"
 #include "engine/run_messages.h"
 #include "text/sjis_text.h"
 
@@ -88,6 +90,12 @@ void SweepRun::Run() {
   p.button.SetCaption(StopCaption());
   stop_flag_ = 0;
   totals_ = RunTotals();
+  folders_not_read_.clear();
+  folders_not_read_told_.clear();
+  const FolderNotReadObserver not_read = [this](const std::string& folder,
+                                                int dos_code) {
+    NoteFolderNotRead(folder, dos_code);
+  };
   p.button.SetClickHandler(ClickHandler::kStop);
 
   p.reference.Reset();
@@ -95,14 +103,14 @@ void SweepRun::Run() {
   if (events_ != nullptr) events_->RunStarted(mode_);
   p.log.PlainAppend(ReferenceScanLine());
   ListFiles(p.files, p.yielder, p.reference_view.CurrentFolder(), p.reference,
-            p.options.IsChecked(RunOption::kReferenceSubfolders));
+            p.options.IsChecked(RunOption::kReferenceSubfolders), not_read);
   p.log.PlainAppend(ReferenceCountLine(p.reference.FileCount()));
   if (events_ != nullptr) events_->ReferenceScanned(p.reference.FileCount());
 
   p.sweep.Reset();
   p.log.PlainAppend(SweepScanLine());
   ListFiles(p.files, p.yielder, p.sweep_view.CurrentFolder(), p.sweep,
-            p.options.IsChecked(RunOption::kSweepSubfolders));
+            p.options.IsChecked(RunOption::kSweepSubfolders), not_read);
   totals_.scans_done = true;
   p.log.PlainAppend(SweepCountLine(p.sweep.FileCount()));
   if (events_ != nullptr) events_->SweepScanned(p.sweep.FileCount());
@@ -112,9 +120,14 @@ void SweepRun::Run() {
   search_->ExpectSweep(p.sweep);
   touched_.clear();
   std::unique_ptr<SweepVerdicts> verdicts;
-  if (jobs_ > 1 && !own_search_ && p.sweep.FileCount() > 0) {
-    verdicts = std::make_unique<SweepVerdicts>(p.files, p.reference, p.sweep,
-                                               jobs_);
+  // As many workers as the descriptors left allow, the run's own kept
+  // aside: short of them, fewer or none, and the run as without.
+  const int workers = jobs_ > 1 && !own_search_ && p.sweep.FileCount() > 0
+                          ? WorkersWithin(jobs_, p.files.DescriptorsToSpare())
+                          : 0;
+  if (workers > 0) {
+    verdicts =
+        std::make_unique<SweepVerdicts>(p.files, p.reference, p.sweep, workers);
   }
   // Cleared on every way out; the workers stop when `verdicts` goes.
   struct WorkersScope {
@@ -189,8 +202,12 @@ void SweepRun::SweepRow(int64_t j) {
       // The same host file under two paths (a hard link, or one folder
       // reached through two drives): erasing it "against itself" would lose
       // its only copy.
-      if (p.files.SameFile(ref_path, sweep_path)) continue;
-      proved = comparer_->Compare(ref_path, sweep_path);
+      if (AloneIfShort(
+              [&] { return p.files.SameFile(ref_path, sweep_path); })) {
+        continue;
+      }
+      proved = AloneIfShort(
+          [&] { return comparer_->Compare(ref_path, sweep_path); });
       if (!proved) continue;
     }
 
@@ -222,6 +239,22 @@ void SweepRun::SweepRow(int64_t j) {
     // A further identical reference file leads to a further attempt.
     CountFailure(sweep_path, CauseOf(outcome, forced));
   }
+}
+
+template <typename Step>
+auto SweepRun::AloneIfShort(const Step& step) -> decltype(step()) {
+  try {
+    return step();
+  } catch (const IOError& e) {
+    if (e.Code() != dos::kTooManyOpenFiles || verdicts_ == nullptr ||
+        verdicts_->Working() == 0) {
+      throw;
+    }
+    // The workers' descriptors may be the ones missing: they go, and the
+    // step, which only reads, is made again as a run without them makes it.
+    verdicts_->Dismiss();
+  }
+  return step();
 }
 
 const PairOutcome* SweepRun::Standing(const PairOutcome& outcome) const {
@@ -293,6 +326,14 @@ void SweepRun::RemoveDuplicate(const std::string& sweep_path,
                             : FolderRemovedLine(folder));
     if (events_ != nullptr) events_->FolderRemoved(folder);
   }
+}
+
+void SweepRun::NoteFolderNotRead(const std::string& folder, int dos_code) {
+  // A folder both sides list (one inside the other) is one folder.
+  if (!folders_not_read_told_.insert(folder).second) return;
+  folders_not_read_.push_back({folder, dos_code});
+  ++totals_.folders_not_read;
+  if (events_ != nullptr) events_->FolderNotRead(folder, dos_code);
 }
 
 void SweepRun::MarkUsed(const std::string& erased_path) {

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/candidate_search.h"
 #include "engine/content_comparer.h"
@@ -54,6 +55,15 @@ class SweepRun {
   // error broke off keeps what it had done until then. Each run starts them
   // at zero.
   const RunTotals& Totals() const { return totals_; }
+  // The folders the last run's scans could not read, each once, in the
+  // order met, with the DOS code of the failure (RunEvents::FolderNotRead).
+  struct FolderNotRead {
+    std::string folder;
+    int dos_code = 0;
+  };
+  const std::vector<FolderNotRead>& FoldersNotRead() const {
+    return folders_not_read_;
+  }
 
   // How many threads work out, ahead of the run, what each sweep row's walk
   // will find (engine/sweep_verdicts.h); 1, the default, for none: the run
@@ -86,11 +96,18 @@ class SweepRun {
   // touched by this run since the worker saw it.
   const PairOutcome* Standing(const PairOutcome& outcome) const;
   void Touch(const FileIdentity& file);
+  // Makes `step` (a look or a comparison, which change nothing); should it
+  // find descriptors short while workers hold some, dismisses the workers
+  // and makes it once more.
+  template <typename Step>
+  auto AloneIfShort(const Step& step) -> decltype(step());
   void RemoveDuplicate(const std::string& sweep_path,
                        const std::string& size_text);
   // Counts a failed erase by its cause and tells it (log line, event).
   void CountFailure(const std::string& sweep_path, EraseFailureCause cause);
   void MarkUsed(const std::string& erased_path);
+  // Counts and tells a folder a scan could not read, once per run.
+  void NoteFolderNotRead(const std::string& folder, int dos_code);
 
   SweepPorts ports_;
   std::unique_ptr<CandidateSearch> search_;
@@ -105,6 +122,8 @@ class SweepRun {
   uint8_t stop_flag_ = 0;
   bool in_progress_ = false;
   RunTotals totals_;
+  std::vector<FolderNotRead> folders_not_read_;
+  std::set<std::string> folders_not_read_told_;
 };
 
 }  // namespace dupereap

@@ -7,6 +7,7 @@
 #include <thread>
 #include <tuple>
 
+#include "dos/dos_error.h"
 #include "dos/file_identity.h"
 #include "engine/files_identical.h"
 #include "engine/run_jobs.h"
@@ -51,6 +52,7 @@ SweepVerdicts::SweepVerdicts(FileServices& files,
       sweep_(sweep),
       sweep_rows_(sweep.FileCount()),
       slots_(kRowsAhead) {
+  undecided_.undecided = true;
   groups_.Learn(reference);
   groups_.ExpectSweep(sweep);
   digests_ = std::make_unique<GroupDigests[]>(
@@ -63,7 +65,17 @@ SweepVerdicts::SweepVerdicts(FileServices& files,
   threads_.reserve(static_cast<size_t>(std::max(workers, 1)));
   try {
     for (int i = 0; i < std::max(workers, 1); ++i) {
-      threads_.emplace_back([this] { Work(); });
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ++working_;
+      }
+      try {
+        threads_.emplace_back([this] { Work(); });
+      } catch (...) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        --working_;
+        throw;
+      }
     }
   } catch (...) {
     StopWorkers();  // those that did start
@@ -87,7 +99,24 @@ void SweepVerdicts::StopWorkers() {
   threads_.clear();
 }
 
+int SweepVerdicts::Working() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return working_;
+}
+
 void SweepVerdicts::Work() {
+  // However the worker goes, the run learns it: a row it took and did not
+  // decide is then the run's own once no worker is left.
+  struct Leaving {
+    SweepVerdicts& verdicts;
+    ~Leaving() {
+      {
+        const std::lock_guard<std::mutex> lock(verdicts.mutex_);
+        --verdicts.working_;
+      }
+      verdicts.ready_.notify_all();
+    }
+  } leaving{*this};
   try {
     for (;;) {
       int64_t row;
@@ -106,8 +135,9 @@ void SweepVerdicts::Work() {
         row = next_row_++;
       }
       RowVerdict verdict;
+      bool short_of_descriptors = false;
       try {
-        verdict = Decide(row);
+        verdict = Decide(row, short_of_descriptors);
       } catch (const WorkersStopped&) {
         throw;
       } catch (...) {
@@ -125,6 +155,9 @@ void SweepVerdicts::Work() {
       // Only a waiting run is woken: a wake per row would cost a system
       // call each.
       if (wake) ready_.notify_one();
+      // Descriptors ran short: one worker fewer leaves more to the run and
+      // to the others (none left, the run works alone).
+      if (short_of_descriptors) return;
     }
   } catch (const WorkersStopped&) {
   }
@@ -176,11 +209,12 @@ const RowVerdict* SweepVerdicts::Await(int64_t row,
   Slot& slot = slots_[static_cast<size_t>(row % kRowsAhead)];
   std::unique_lock<std::mutex> lock(mutex_);
   while (slot.row != row) {
+    if (working_ == 0) return &undecided_;
     run_waiting_ = true;
-    const bool in = ready_.wait_for(lock, kIdleInterval,
-                                    [&] { return slot.row == row; });
+    const bool in = ready_.wait_for(
+        lock, kIdleInterval, [&] { return slot.row == row || working_ == 0; });
     run_waiting_ = false;
-    if (in) break;
+    if (in) continue;
     lock.unlock();
     const bool go_on = idle();
     lock.lock();
@@ -266,7 +300,7 @@ bool SweepVerdicts::Walk(int32_t id, const std::string& sweep_path,
   return false;
 }
 
-RowVerdict SweepVerdicts::Decide(int64_t row) {
+RowVerdict SweepVerdicts::Decide(int64_t row, bool& short_of_descriptors) {
   RowVerdict verdict;
   const std::string& size_text = sweep_.Cell(kSize, row);
   const std::string& sweep_path = sweep_.Cell(kPath, row);
@@ -288,6 +322,12 @@ RowVerdict SweepVerdicts::Decide(int64_t row) {
                             OneFileUnderTwoPaths::kPassedBy);
     } catch (const WorkersStopped&) {
       throw;
+    } catch (const IOError& e) {
+      // The run meets the same error itself, where its walk gets here; or,
+      // with descriptors short, none, once the workers hold fewer.
+      short_of_descriptors = e.Code() == dos::kTooManyOpenFiles;
+      verdict.more = k + 1 < walk.size();
+      break;
     } catch (...) {
       // The run meets the same error itself, where its walk gets here.
       verdict.more = k + 1 < walk.size();

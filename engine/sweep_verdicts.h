@@ -36,13 +36,10 @@
 #include "engine/content_digest.h"
 #include "engine/file_inventory.h"
 #include "engine/reference_size_groups.h"
+#include "engine/run_jobs.h"
 #include "engine/run_ports.h"
 
 namespace dupereap {
-
-// The number of jobs a run takes unless told: DefaultJobsOf the machine's
-// hardware threads (engine/run_jobs.h).
-int DefaultJobs();
 
 // A worker's outcome for one candidate pair.
 struct PairOutcome {
@@ -89,8 +86,15 @@ class SweepVerdicts {
 
   // Row `row`'s verdict, once a worker has it; rows are awaited in order.
   // While it waits, `idle` is called every few milliseconds; when it gives
-  // false, Await gives up and returns null.
+  // false, Await gives up and returns null. Once no worker is left to
+  // decide it, an undecided verdict.
   const RowVerdict* Await(int64_t row, const std::function<bool()>& idle);
+  // Stops the workers and waits for them, as the destructor does: every
+  // descriptor of theirs is closed when this returns. The verdicts in stay;
+  // every row still to come is undecided.
+  void Dismiss() { StopWorkers(); }
+  // How many workers are still at work (for tests).
+  int Working();
   // The run is done with `row` and every row before it: the workers may go
   // further ahead.
   void Release(int64_t row);
@@ -142,7 +146,10 @@ class SweepVerdicts {
   // Reads (with the other workers that need it) and indexes the first
   // blocks of group `id`, unless that was done.
   void ReadFirstBlocks(int32_t id);
-  RowVerdict Decide(int64_t row);
+  // The row's verdict; `short_of_descriptors` set when an open of a
+  // comparison found none left: the worker then retires (Work), the pair
+  // and the rest of its walk left to the run.
+  RowVerdict Decide(int64_t row, bool& short_of_descriptors);
   // The rows of group `id` the walk of the sweep file visits: true when
   // they are the group's own rows, false when they are `kept`, what the
   // digests left of them.
@@ -170,6 +177,8 @@ class SweepVerdicts {
   bool stopping_ = false;  // guarded by mutex_
   bool run_waiting_ = false;   // guarded by mutex_
   int waiting_for_room_ = 0;   // guarded by mutex_
+  int working_ = 0;            // workers not yet gone; guarded by mutex_
+  RowVerdict undecided_;       // for every row no worker is left to decide
   std::atomic<bool> cancelled_{false};
   WorkerYield yield_{cancelled_};
 

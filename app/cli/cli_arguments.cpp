@@ -178,6 +178,20 @@ std::optional<CliArguments> ParseCliArguments(
 }
 
 std::string UsageText() {
+  // The default of --jobs as the run takes it: the rule and its constants
+  // (engine/run_jobs.h), and what it gives on this machine.
+  const std::string jobs_text =
+      "  -j, --jobs=N               work out the comparisons on N threads\n"
+      "                             ahead of the run (default: " +
+      std::to_string(kMeasuredBestJobs) +
+      ", or the\n"
+      "                             hardware threads where fewer; 1, none,\n"
+      "                             below " +
+      std::to_string(kFewestThreadsForWorkers) + " threads; here " +
+      std::to_string(DefaultJobs()) +
+      "; fewer when\n"
+      "                             file descriptors run short); the log is\n"
+      "                             the same whatever N\n";
   return "Usage: dupereap-cli [OPTION]... REFERENCE SWEEP\n"
          "Erase every file below SWEEP whose bytes equal those of a file "
          "below\n"
@@ -199,10 +213,8 @@ std::string UsageText() {
          "  --json                     print the run's steps as JSON Lines\n"
          "                             (one object a line) instead of the "
          "log;\n"
-         "                             the man page tells their fields\n"
-         "  -j, --jobs=N               work out the comparisons on N threads\n"
-         "                             ahead of the run (default 1: none);\n"
-         "                             the log is the same whatever N\n"
+         "                             the man page tells their fields\n" +
+         jobs_text +
          "  -q, --quiet                leave out the summary of the run on\n"
          "                             standard error\n"
          "  -v, --verbose              after the summary, list every entry\n"

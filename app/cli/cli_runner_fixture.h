@@ -45,6 +45,10 @@ struct StdoutSetup {
   // The tool's XDG_DATA_HOME (where its home trash lies), when not the
   // test's own (POSIX only).
   const char* xdg_data_home = nullptr;
+  // The tool runs as this user and group, with no other groups, when not
+  // negative (POSIX only; the test must be root to give it).
+  int user_id = -1;
+  int group_id = -1;
   // The tool may not dump core (POSIX only): a test that ends it by
   // SIGQUIT leaves no file behind.
   bool no_core_dump = false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,6 +90,12 @@ inline Outcome RunCli(const std::vector<std::string>& args,
     }
     if (setup.working_folder != nullptr && chdir(setup.working_folder) != 0) {
       _exit(126);
+    }
+    if (setup.user_id >= 0 &&
+        (setgroups(0, nullptr) != 0 ||
+         setgid(static_cast<gid_t>(setup.group_id)) != 0 ||
+         setuid(static_cast<uid_t>(setup.user_id)) != 0)) {
+      _exit(125);
     }
     std::vector<char*> argv;
     std::string program = DUPEREAP_CLI;

@@ -1,5 +1,6 @@
 #include "app/cli/json_events.h"
 
+#include "dos/dos_error.h"
 #include "text/cp932.h"
 #include "text/sjis_text.h"
 
@@ -68,6 +69,24 @@ const char* JsonCauseName(EraseFailureCause cause) {
       return "changed";
   }
   return "refused";
+}
+
+const char* JsonNotReadCauseName(int dos_code) {
+  switch (dos_code) {
+    case dos::kFileNotFound:
+      return "file-not-found";
+    case dos::kPathNotFound:
+      return "path-not-found";
+    case dos::kTooManyOpenFiles:
+      return "too-many-open-files";
+    case dos::kAccessDenied:
+      return "access-denied";
+    case dos::kNotReady:
+      return "not-ready";
+    case dos::kHostNameTooLong:
+      return "name-too-long";
+  }
+  return "io-error";
 }
 
 const char* JsonCauseName(LeftOutCause cause) {
@@ -197,6 +216,16 @@ void JsonRunEvents::FolderRemoved(const std::string& folder) {
   Emit(line, false);
 }
 
+void JsonRunEvents::FolderNotRead(const std::string& folder, int dos_code) {
+  const std::optional<std::string> host = HostOf(folder);
+  const std::lock_guard lock(mutex_);
+  JsonLine line("unreadable-folder");
+  AddPaths(line, "", folder, host ? &*host : nullptr);
+  line.Text("cause", JsonNotReadCauseName(dos_code));
+  line.Number("code", dos_code);
+  Emit(line, false);
+}
+
 void JsonRunEvents::StopRequested() {
   const std::lock_guard lock(mutex_);
   Emit(JsonLine("stop-requested"), true);
@@ -247,6 +276,7 @@ bool JsonRunEvents::Summary(const RunTotals& totals,
                   .Number("left_out", summary.left_out)
                   .Number("put_back", summary.put_back)
                   .Number("not_put_back", summary.not_put_back)
+                  .Number("folders_not_read", summary.folders_not_read)
                   .Number("exit_status", summary.exit_status),
               true);
 }

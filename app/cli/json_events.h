@@ -27,6 +27,8 @@ namespace dupereap::cli {
 // The name each cause has in the output.
 const char* JsonCauseName(EraseFailureCause cause);
 const char* JsonCauseName(LeftOutCause cause);
+// The cause of a folder not read, by its DOS code ("access-denied" for 5).
+const char* JsonNotReadCauseName(int dos_code);
 
 // What the last object, "summary", tells beyond the run's totals.
 struct JsonSummary {
@@ -36,6 +38,7 @@ struct JsonSummary {
   int64_t left_out = 0;      // entries left out, the leftovers' aside
   int64_t not_put_back = 0;  // leftovers of interrupted erasures left
   int64_t put_back = 0;      // those put back (or that would be)
+  int64_t folders_not_read = 0;  // folders the scans could not read
   int exit_status = 0;
 };
 
@@ -57,6 +60,7 @@ class JsonRunEvents : public RunEvents {
   void EraseFailed(const std::string& sweep_path,
                    EraseFailureCause cause) override;
   void FolderRemoved(const std::string& folder) override;
+  void FolderNotRead(const std::string& folder, int dos_code) override;
   void StopRequested() override;
   void RunEnded() override;
 

@@ -167,13 +167,25 @@ int Run(const CliArguments& args) {
   // The summary ends every run that got past its scans, however it ended.
   const auto summarize = [&] {
     if (args.quiet || !run.Totals().scans_done) return;
+    // The folders not read by their host paths, asked now (each is still
+    // there: nothing of a folder not read is erased).
+    std::vector<FolderNotReadEntry> not_read;
+    for (const SweepRun::FolderNotRead& f : run.FoldersNotRead()) {
+      std::optional<std::string> host;
+      try {
+        host = files->HostPathOf(f.folder);
+      } catch (...) {
+      }
+      not_read.push_back(
+          {host ? *host : ToUtf8ForDisplay(f.folder), f.dos_code});
+    }
     const std::string text =
-        RunSummaryText(reference.FileCount(), sweep.FileCount(),
-                       run.Totals(), left_out, args.verbose,
+        RunSummaryText(reference.FileCount(), sweep.FileCount(), run.Totals(),
+                       left_out, args.verbose,
                        args.dry_run ? SummaryMode::kPreviewed
                        : args.trash ? SummaryMode::kTrashed
                                     : SummaryMode::kErased,
-                       put_back);
+                       put_back, not_read);
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
   };
@@ -191,6 +203,7 @@ int Run(const CliArguments& args) {
           static_cast<int64_t>(left_out.Entries().size()) - not_put_back;
       tail.not_put_back = not_put_back;
       tail.put_back = put_back.Count();
+      tail.folders_not_read = run.Totals().folders_not_read;
       tail.exit_status = status;
       if (!json->Summary(run.Totals(), tail)) {
         OutputLost(log.FailureErrno(), "the end of the output is lost");

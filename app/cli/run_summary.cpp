@@ -3,6 +3,11 @@
 #include "app/cli/count_text.h"
 #include "app/cli/escaped_host_path.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "dos/dos_error.h"
+
 namespace dupereap::cli {
 
 namespace {
@@ -62,10 +67,29 @@ std::string PutBackLineText(const PutBackEntry& entry) {
          " (left by an interrupted erasure)\n";
 }
 
+std::string NotReadCauseText(int dos_code) {
+  switch (dos_code) {
+    case dos::kFileNotFound:
+      return "file not found";
+    case dos::kPathNotFound:
+      return "path not found";
+    case dos::kTooManyOpenFiles:
+      return "too many open files";
+    case dos::kAccessDenied:
+      return "access denied";
+    case dos::kNotReady:
+      return "drive not ready";
+    case dos::kHostNameTooLong:
+      return "name too long";
+  }
+  return "I/O error " + std::to_string(dos_code);
+}
+
 std::string RunSummaryText(int64_t reference_files, int64_t sweep_files,
                            const RunTotals& totals,
                            const LeftOutTally& left_out, bool each_left_out,
-                           SummaryMode mode, const PutBackTally& put_back) {
+                           SummaryMode mode, const PutBackTally& put_back,
+                           const std::vector<FolderNotReadEntry>& not_read) {
   const std::string kPrefix = "dupereap-cli: ";
   std::string text =
       kPrefix + "listed " +
@@ -135,6 +159,29 @@ std::string RunSummaryText(int64_t reference_files, int64_t sweep_files,
     separator = "; ";
   }
   text += "\n";
+  // The folders not read, by cause in the order first met.
+  if (!not_read.empty()) {
+    const int64_t n = static_cast<int64_t>(not_read.size());
+    text += kPrefix + Counted(n, "folder", "folders") + " could not be read, " +
+            (n == 1 ? "its" : "their") + " files not listed";
+    std::vector<std::pair<int, int64_t>> causes;
+    for (const FolderNotReadEntry& f : not_read) {
+      auto it = std::find_if(causes.begin(), causes.end(), [&](const auto& c) {
+        return c.first == f.dos_code;
+      });
+      if (it == causes.end()) {
+        causes.emplace_back(f.dos_code, 1);
+      } else {
+        ++it->second;
+      }
+    }
+    separator = ": ";
+    for (const auto& [code, count] : causes) {
+      text += separator + Grouped(count) + " " + NotReadCauseText(code);
+      separator = "; ";
+    }
+    text += "\n";
+  }
   const int64_t leftovers = put_back.Count() + not_put_back;
   if (leftovers > 0) {
     text += kPrefix +
@@ -166,6 +213,10 @@ std::string RunSummaryText(int64_t reference_files, int64_t sweep_files,
       if (cause == LeftOutCause::kInterruptedErasure) continue;
       text += kPrefix + "left out (" + LeftOutCauseText(cause) +
               "): " + EscapedHostPath(path) + "\n";
+    }
+    for (const FolderNotReadEntry& f : not_read) {
+      text += kPrefix + "not read (" + NotReadCauseText(f.dos_code) +
+              "): " + EscapedHostPath(f.path) + "\n";
     }
   }
   return text;

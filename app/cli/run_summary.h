@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/cli/scan_tallies.h"
 #include "dos/file_services.h"
@@ -48,13 +49,34 @@ std::string PutBackLineText(const PutBackEntry& entry);
 //   dupereap-cli: not put back (left by an interrupted erasure):
 //   /home/user/.dupereap-erasing-0123456789abcdef-b.txt
 //
+// When the scans could not read some folders, a line counts them, by
+// cause, after the entries left out (their files were not listed, so
+// neither compared nor erased):
+//
+//   dupereap-cli: 2 folders could not be read, their files not listed:
+//   1 access denied; 1 too many open files
+//
+// and with `each_left_out` a line names each, by its host path (its DOS
+// path where none is known):
+//
+//   dupereap-cli: not read (access denied): /home/user/private
+//
 // Every line ends with a newline.
+struct FolderNotReadEntry {
+  std::string path;  // host path (UTF-8 as far as the host's is), or DOS
+  int dos_code = 0;
+};
 // How the run disposed of its duplicates, for the summary's words.
 enum class SummaryMode { kErased, kTrashed, kPreviewed };
-std::string RunSummaryText(int64_t reference_files, int64_t sweep_files,
-                           const RunTotals& totals,
-                           const LeftOutTally& left_out, bool each_left_out,
-                           SummaryMode mode = SummaryMode::kErased,
-                           const PutBackTally& put_back = PutBackTally());
+std::string RunSummaryText(
+    int64_t reference_files, int64_t sweep_files, const RunTotals& totals,
+    const LeftOutTally& left_out, bool each_left_out,
+    SummaryMode mode = SummaryMode::kErased,
+    const PutBackTally& put_back = PutBackTally(),
+    const std::vector<FolderNotReadEntry>& not_read = {});
+
+// The cause of a folder not read, in the summary's words ("access denied"
+// for DOS code 5...).
+std::string NotReadCauseText(int dos_code);
 
 }  // namespace dupereap::cli

@@ -17,6 +17,7 @@
 #include "app/window/sweep_trash_check.h"
 #include "app/window/window_arguments.h"
 #include "app/window/window_session.h"
+#include "engine/run_jobs.h"
 #include "text/cp932.h"
 
 namespace dupereap::testing {
@@ -90,6 +91,22 @@ TEST(WindowArguments, HelpAndVersion) {
   for (const char* option : {"--dry-run", "--trash", "--jobs"}) {
     EXPECT_NE(WindowUsageText().find(option), std::string::npos) << option;
   }
+}
+
+// The default --jobs the help tells is the one the window's runs take
+// (Form1 sets DefaultJobs()), by its rule and on this machine.
+TEST(WindowArguments, HelpTellsTheDefaultJobsTheRunTakes) {
+  const std::string help = WindowUsageText();
+  EXPECT_EQ(help.find("default 1"), std::string::npos) << help;
+  EXPECT_EQ(help.find('%'), std::string::npos) << help;
+  EXPECT_NE(help.find("(default: " + std::to_string(kMeasuredBestJobs) +
+                      ", or the hardware threads"),
+            std::string::npos)
+      << help;
+  EXPECT_NE(help.find("below " + std::to_string(kFewestThreadsForWorkers) +
+                      " threads; here " + std::to_string(DefaultJobs()) + ";"),
+            std::string::npos)
+      << help;
 }
 
 // ---- The modes ----

@@ -110,14 +110,29 @@ constexpr const char kUsage[] = N_(
     "                 sweep folder no trash can take does not start (the\n"
     "                 title says ごみ箱へ移動)\n"
     "  -j, --jobs=N   work out the comparisons on N threads ahead of the\n"
-    "                 run (default 1: none); the log is the same "
-    "whatever N\n"
+    "                 run (default: %1, or the hardware threads where\n"
+    "                 fewer; 1, none, below %2 threads; here %3; fewer\n"
+    "                 when file descriptors run short); the log is the\n"
+    "                 same whatever N\n"
     "  --help         print this help and exit\n"
     "  --version      print the version and exit\n"
     "\n"
     "Qt's own options (-platform, -style, ...) are passed on to Qt.\n"
     "See dupereap(1) and dupereap-cli(1).\n");
 
-std::string WindowUsageText() { return TrUtf8(kUsage); }
+std::string WindowUsageText() {
+  // The default of --jobs as the run takes it: the rule and its constants
+  // (engine/run_jobs.h), and what it gives on this machine.
+  std::string text = TrUtf8(kUsage);
+  const std::string values[] = {std::to_string(kMeasuredBestJobs),
+                                std::to_string(kFewestThreadsForWorkers),
+                                std::to_string(DefaultJobs())};
+  for (int i = 0; i < 3; ++i) {
+    const std::string mark = "%" + std::to_string(i + 1);
+    const size_t at = text.find(mark);
+    if (at != std::string::npos) text.replace(at, mark.size(), values[i]);
+  }
+  return text;
+}
 
 }  // namespace dupereap

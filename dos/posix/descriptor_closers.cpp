@@ -9,6 +9,7 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <system_error>
@@ -69,6 +70,14 @@ DescriptorClosers::~DescriptorClosers() {
   for (std::thread& t : threads_) t.join();
   // Left by no thread (none could start): closed here.
   for (int fd : queue_) close_(fd);
+}
+
+size_t DescriptorClosers::MostKept() const {
+  const size_t most = bound_ + static_cast<size_t>(thread_count_);
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;  // none kept
+  if (limit.rlim_cur == RLIM_INFINITY) return most;
+  return std::min<size_t>(most, static_cast<size_t>(limit.rlim_cur / 4));
 }
 
 int DescriptorClosers::OpenLast(const HostAt& at, uint64_t device,

@@ -85,6 +85,10 @@ class DescriptorClosers {
   };
   Counts Made() const;
 
+  // The most descriptors these may hold at once: those waiting and those
+  // being closed, every one numbered below a quarter of the limit.
+  size_t MostKept() const;
+
  private:
   void StartLocked();
   void Work();

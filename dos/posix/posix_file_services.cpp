@@ -68,6 +68,7 @@
 #include "dos/posix/host_paths.h"
 #include "dos/posix/open_files.h"
 #include "dos/posix/path_resolver.h"
+#include "dos/posix/spare_descriptors.h"
 #include "dos/posix/view/change_stamps.h"
 #include "dos/posix/view/folder_listing_cache.h"
 #include "dos/posix/view/host_at.h"
@@ -113,6 +114,9 @@ class PosixFileServices final : public DosFront<PosixFileServices> {
     erasure_.SetWastebasket(basket);
   }
   void AwaitPendingCloses() override { closers_.AwaitAll(); }
+  std::optional<int64_t> DescriptorsToSpare() override {
+    return SpareDescriptors(static_cast<int64_t>(closers_.MostKept()));
+  }
 
   int RevertFileAttr(const std::string& path) override {
     const ChangeLock change(changes_);
