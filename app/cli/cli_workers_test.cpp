@@ -8,7 +8,7 @@
 #include <pwd.h>
 
 #include "app/cli/cli_fixture.h"
-#include "app/cli/cli_json_reader.h"
+#include "app/cli/cli_json_reader_fixture.h"
 
 namespace dupereap::cli::testing {
 namespace {
