@@ -80,22 +80,25 @@ struct DosPathNames {
 DosResult<DosPathNames> NamesOfDosPath(const std::string& path, PathKind kind,
                                        const DosDriveTable& drives);
 
-// The folder a walk reached.
-template <typename Host>
+// The folder a walk reached, in a host's own forms of paths and views.
+template <typename HostPath, typename View>
 struct DosFolderWalk {
-  typename Host::Path host;  // its host folder
-  typename Host::View view;  // its view, checked just now
+  HostPath host;  // its host folder
+  View view;      // its view, checked just now
   std::vector<std::string> names;  // as listed, when collected
 };
+
+template <typename Host>
+using DosFolderWalkOf = DosFolderWalk<typename Host::Path, typename Host::View>;
 
 // Walks `names` from the root of `drive`, each a folder of its parent's
 // view: path not found for one that is no folder there, and the host's
 // errors of the views (drive not ready for a root that is not there).
 template <typename Host>
-DosResult<DosFolderWalk<Host>> WalkDosFolders(
+DosResult<DosFolderWalkOf<Host>> WalkDosFolders(
     Host& host, char drive, std::span<const std::string> names,
     bool collect_names = false) {
-  DosFolderWalk<Host> walk;
+  DosFolderWalkOf<Host> walk;
   walk.host = host.Root(drive);
   {
     DosResult<typename Host::View> root = host.RootView(drive);
@@ -156,14 +159,14 @@ DosResult<DosTargetOf<Host>> LocateDosPath(Host& host,
   t.drive = named->drive;
   const std::vector<std::string>& names = named->names;
   if (names.empty()) {
-    DosResult<DosFolderWalk<Host>> root = WalkDosFolders(host, t.drive, {});
+    DosResult<DosFolderWalkOf<Host>> root = WalkDosFolders(host, t.drive, {});
     if (!root.ok()) return root.error();
     t.is_root = true;
     t.host_path = std::move(root->host);
     return t;
   }
   // The walk's last view is the last name's folder's, checked just now.
-  DosResult<DosFolderWalk<Host>> walk = WalkDosFolders(
+  DosResult<DosFolderWalkOf<Host>> walk = WalkDosFolders(
       host, t.drive, std::span(names).first(names.size() - 1));
   if (!walk.ok()) return walk.error();
   t.parent_host = std::move(walk->host);

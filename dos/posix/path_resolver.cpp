@@ -70,7 +70,7 @@ DosResult<FolderWalk> PathResolver::WalkFolders(
     char drive, std::span<const std::string> names, WalkOptions options) {
   if (!options.caught_up) cache_.CatchUp();
   WalkSteps steps(*this);
-  DosResult<DosFolderWalk<WalkSteps>> walk =
+  DosResult<DosFolderWalkOf<WalkSteps>> walk =
       WalkDosFolders(steps, drive, names, options.collect_names);
   if (!walk.ok()) return walk.error();
   return FolderWalk{std::move(walk->host), std::move(walk->view),
