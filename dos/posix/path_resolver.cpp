@@ -1,78 +1,97 @@
 #include "dos/posix/path_resolver.h"
 
-#include <optional>
+#include <string_view>
 #include <utility>
 
-#include "dos/dos_error.h"
-#include "dos/dos_names.h"
-#include "dos/dos_path.h"
-
 namespace dupereap {
+
+// This host's steps of the walk (dos/dos_path_walk.h), for one walk: the
+// views as the cache serves them, whether every one on the way is kept by
+// change notices, and the recent folders kept of a walk that found so.
+class PathResolver::WalkSteps {
+ public:
+  using Path = std::string;
+  using View = FolderView;
+  using Entry = ListedEntry;
+
+  explicit WalkSteps(PathResolver& resolver) : resolver_(resolver) {}
+
+  const std::string& Root(char drive) const {
+    return resolver_.drives_.Root(drive);
+  }
+
+  DosResult<FolderView> RootView(char drive) {
+    DosResult<FolderView> view =
+        ViewOfFolder(resolver_.cache_, resolver_.drives_.Root(drive), true);
+    if (view.ok()) kept_by_notices_ = (*view)->KeptByNotices();
+    return view;
+  }
+
+  static DosResult<const ListedEntry*> Find(char /*drive*/,
+                                            const std::string& /*folder*/,
+                                            bool /*at_root*/,
+                                            const FolderView& view,
+                                            std::string_view name) {
+    return view->Find(name);
+  }
+
+  DosResult<FolderView> ViewOfEntry(char /*drive*/, const std::string& folder,
+                                    const ListedEntry& entry) {
+    const EntryStat listed_as = entry.st;  // `entry` goes with its view
+    DosResult<FolderView> view =
+        ViewOfFolder(resolver_.cache_, folder, false, &listed_as);
+    if (view.ok()) {
+      kept_by_notices_ = kept_by_notices_ && (*view)->KeptByNotices();
+    }
+    return view;
+  }
+
+  static std::string Join(const std::string& folder, const ListedEntry& e) {
+    return JoinHostPath(folder, e.host_name);
+  }
+
+  void Reached(const std::string& path, char drive, const std::string& folder,
+               const FolderView& view, bool at_root) {
+    // A look-up shared with other threads keeps nothing (the recent folders
+    // are changed only with the cache held alone).
+    if (kept_by_notices_ && !resolver_.cache_.InSharedLookup()) {
+      resolver_.recent_.Remember(path, drive, folder, view, at_root);
+    }
+  }
+
+  bool KeptByNotices() const { return kept_by_notices_; }
+
+ private:
+  PathResolver& resolver_;
+  bool kept_by_notices_ = false;
+};
 
 DosResult<FolderWalk> PathResolver::WalkFolders(
     char drive, std::span<const std::string> names, WalkOptions options) {
   if (!options.caught_up) cache_.CatchUp();
-  FolderWalk walk;
-  walk.host = drives_.Root(drive);
-  DosResult<FolderView> view = ViewOfFolder(cache_, walk.host, true);
-  if (!view.ok()) return view.error();
-  bool watched = (*view)->KeptByNotices();
-  for (const std::string& name : names) {
-    const ListedEntry* e = (*view)->Find(name);
-    if (e == nullptr || !e->IsFolder()) return DosError(dos::kPathNotFound);
-    walk.host = JoinHostPath(walk.host, e->host_name);
-    if (options.collect_names) walk.names.push_back(e->dos_name);
-    const EntryStat listed_as = e->st;  // `e` goes with its view
-    view = ViewOfFolder(cache_, walk.host, false, &listed_as);
-    if (!view.ok()) return view.error();
-    watched = watched && (*view)->KeptByNotices();
-  }
-  walk.view = std::move(*view);
-  walk.kept_by_notices = watched;
-  return walk;
+  WalkSteps steps(*this);
+  DosResult<DosFolderWalkOf<WalkSteps>> walk =
+      WalkDosFolders(steps, drive, names, options.collect_names);
+  if (!walk.ok()) return walk.error();
+  return FolderWalk{std::move(walk->host), std::move(walk->view),
+                    steps.KeptByNotices(), std::move(walk->names)};
 }
 
 DosResult<Target> PathResolver::Locate(const std::string& path,
                                        PathKind kind) {
-  Target t;
+  WalkSteps steps(*this);
   if (const ResolvedFolder* r = recent_.Find(path)) {
+    Target t;
     t.drive = r->drive;
     t.parent_host = r->host;
-    std::string_view text = *RecentFolders::FolderText(path);
-    return FindIn(*r->listing, path.substr(text.size() + 1), std::move(t));
+    const std::string_view text = *RecentFolders::FolderText(path);
+    return FindLastName(steps, r->listing, r->at_root,
+                        std::string_view(path).substr(text.size() + 1),
+                        std::move(t));
   }
-  std::optional<ParsedDosPath> parsed = ParseDosPath(path);
-  if (path.empty() || !parsed) return DosError(dos::kPathNotFound);
-  if (kind == PathKind::kNamesFile && parsed->trailing_separator &&
-      !parsed->names.empty()) {
-    return DosError(dos::kPathNotFound);
-  }
-  t.drive = parsed->drive.value_or(drives_.Current());
-  if (!drives_.Has(t.drive)) return DosError(dos::kInvalidDrive);
-  const std::vector<std::string> names =
-      ResolveNames(*parsed, drives_.CurrentDirectory(t.drive));
-  if (names.empty()) {
-    DosResult<FolderWalk> root =
-        WalkFolders(t.drive, {}, {.caught_up = true});  // by recent_.Find
-    if (!root.ok()) return root.error();
-    t.is_root = true;
-    t.host_path = std::move(root->host);
-    return t;
-  }
-  // The walk's last view is the parent's, checked just now. The notices
-  // were taken in by recent_.Find above.
-  DosResult<FolderWalk> walk =
-      WalkFolders(t.drive, std::span(names).first(names.size() - 1),
-                  {.caught_up = true});
-  if (!walk.ok()) return walk.error();
-  t.parent_host = walk->host;
-  // A look-up shared with other threads keeps nothing (the recent folders
-  // are changed only with the cache held alone).
-  if (walk->kept_by_notices && !cache_.InSharedLookup()) {
-    recent_.Remember(path, t.drive, t.parent_host, walk->view,
-                     names.size() == 1);
-  }
-  return FindIn(*walk->view, names.back(), std::move(t));
+  // The walk needs no catch-up of its own: recent_.Find took in the
+  // notices.
+  return LocateDosPath(steps, drives_, path, kind);
 }
 
 DosResult<SearchFolder> PathResolver::LocateSearchFolder(
@@ -105,19 +124,6 @@ DosResult<std::string> PathResolver::HostFolderOf(
   DosResult<FolderWalk> walk = WalkFolders(drive, names);
   if (!walk.ok()) return walk.error();
   return std::move(walk->host);
-}
-
-DosResult<Target> PathResolver::FindIn(const FolderListing& view,
-                                       const std::string& name, Target t) {
-  if (IsNulDeviceName(name)) {
-    t.is_nul = true;
-    return t;
-  }
-  const ListedEntry* e = view.Find(name);
-  if (e == nullptr) return DosError(dos::kFileNotFound);
-  t.entry = *e;
-  t.host_path = JoinHostPath(t.parent_host, e->host_name);
-  return t;
 }
 
 }  // namespace dupereap

@@ -1,5 +1,9 @@
 // What a DOS path names: the path resolved name by name through the folders'
 // DOS views (dos/posix/view/folder_listing_cache.h), from its drive's host folder.
+// The walk is the one of every host (dos/dos_path_walk.h); this resolver
+// gives it this host's steps: the views as the cache serves them, whether
+// the cache's change notices keep every folder on the way, and the recent
+// folders.
 //
 // Only entries of a view are ever found, and every folder on the way is
 // entered through its entry in its parent's view, never by a host path
@@ -15,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos_path_walk.h"
 #include "dos/posix/dos_drives.h"
 #include "dos/posix/dos_result.h"
 #include "dos/posix/folder_view.h"
@@ -23,18 +28,8 @@
 
 namespace dupereap {
 
-// What a DOS path names.
-struct Target {
-  char drive = 0;
-  std::string host_path;    // the named entry (the root's for a root)
-  std::string parent_host;  // folder holding it; empty for a root
-  bool is_root = false;
-  bool is_nul = false;  // the NUL device of the folder parent_host
-  ListedEntry entry;    // the entry as listed (not for a root or NUL)
-};
-
-// Whether a path given to Locate may end with a separator of its own.
-enum class PathKind { kNamesFile, kMayNameFolder };
+// What a DOS path names (dos/dos_path_walk.h), in this host's forms.
+using Target = DosTarget<std::string, ListedEntry>;
 
 // The folder a walk reached.
 struct FolderWalk {
@@ -101,10 +96,7 @@ class PathResolver final : public HostFolderWalker {
       char drive, std::span<const std::string> names) override;
 
  private:
-  // The rest of Locate: `name` in the folder `t.parent_host` whose view,
-  // checked just now, is `view`.
-  static DosResult<Target> FindIn(const FolderListing& view,
-                                  const std::string& name, Target t);
+  class WalkSteps;
 
   const DosDrives& drives_;
   FolderListingCache& cache_;

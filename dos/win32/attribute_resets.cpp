@@ -17,15 +17,15 @@ constexpr DWORD kOtherSettable = FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
                                  FILE_ATTRIBUTE_TEMPORARY;
 
 // The facts of the entry `t` names, checked to be the one listed.
-HandleFacts FactsOfListed(const Target& t) {
+DosResult<HandleFacts> FactsOfListed(const Target& t) {
   OwnedHandle h = OpenToQuery(t.host_path, false);
-  if (!h.ok()) RaiseWin32Error(GetLastError(), true);
+  if (!h.ok()) return DosErrorOfLastWin32(true);
   HandleFacts facts;
-  if (!FactsOfHandle(h.get(), facts)) RaiseWin32Error(GetLastError(), true);
+  if (!FactsOfHandle(h.get(), facts)) return DosErrorOfLastWin32(true);
   if ((facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
       ((facts.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) !=
           t.entry.IsFolder()) {
-    throw IOError(dos::kFileNotFound);  // replaced since it was listed
+    return DosError(dos::kFileNotFound);  // replaced since it was listed
   }
   return facts;
 }
@@ -38,15 +38,19 @@ DWORD AttributesToSet(DWORD attributes, int attr) {
   return wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted;
 }
 
-void AttributeResets::Set(const std::string& path, int attr) {
-  const Target t = resolver_.Locate(path, PathKind::kNamesFile);
-  if (t.is_root || t.is_nul) throw IOError(dos::kAccessDenied);
-  const HandleFacts before = FactsOfListed(t);
+std::error_code AttributeResets::Set(const std::string& path, int attr) {
+  const DosResult<Target> found = resolver_.Locate(path, PathKind::kNamesFile);
+  if (!found.ok()) return found.error();
+  const Target& t = *found;
+  if (t.is_root || t.is_nul) return DosError(dos::kAccessDenied);
+  const DosResult<HandleFacts> listed = FactsOfListed(t);
+  if (!listed.ok()) return listed.error();
+  const HandleFacts& before = *listed;
   if (!SetFileAttributesW(t.host_path.c_str(),
                           AttributesToSet(before.attributes, attr))) {
-    RaiseWin32Error(GetLastError(), true);
+    return DosErrorOfLastWin32(true);
   }
-  if (t.entry.IsFolder()) return;
+  if (t.entry.IsFolder()) return {};
   AttributeSnapshot s;
   s.volume = before.identity.device;
   s.index = before.identity.inode;
@@ -60,22 +64,28 @@ void AttributeResets::Set(const std::string& path, int attr) {
   }
   if (kept_.size() >= kMaxKept) kept_.clear();
   kept_[{s.volume, s.index}] = s;
+  return {};
 }
 
-void AttributeResets::Revert(const std::string& path) {
-  const Target t = resolver_.Locate(path, PathKind::kNamesFile);
-  if (t.is_root || t.is_nul) return;
-  const HandleFacts now = FactsOfListed(t);
+std::error_code AttributeResets::Revert(const std::string& path) {
+  const DosResult<Target> found = resolver_.Locate(path, PathKind::kNamesFile);
+  if (!found.ok()) return found.error();
+  const Target& t = *found;
+  if (t.is_root || t.is_nul) return {};
+  const DosResult<HandleFacts> listed = FactsOfListed(t);
+  if (!listed.ok()) return listed.error();
+  const HandleFacts& now = *listed;
   auto it = kept_.find({now.identity.device, now.identity.inode});
-  if (it == kept_.end()) return;
+  if (it == kept_.end()) return {};
   const AttributeSnapshot s = it->second;
   kept_.erase(it);
   // Another change came after the reset: it is not undone.
-  if (now.identity.ctime_ns != s.ctime_after_ns) return;
+  if (now.identity.ctime_ns != s.ctime_after_ns) return {};
   if (!SetFileAttributesW(t.host_path.c_str(),
                           AttributesToSet(now.attributes, s.attributes))) {
-    RaiseWin32Error(GetLastError(), true);
+    return DosErrorOfLastWin32(true);
   }
+  return {};
 }
 
 const AttributeSnapshot* AttributeResets::Of(uint64_t volume,

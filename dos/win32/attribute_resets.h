@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "dos/win32/path_resolver.h"
@@ -44,13 +45,13 @@ class AttributeResets {
  public:
   explicit AttributeResets(PathResolver& resolver) : resolver_(resolver) {}
 
-  // Sets the attribute byte of what `path` names: the walk's IOErrors, 5
-  // for a root or the NUL device, 2 for an entry replaced since it was
-  // listed, and the system's refusals.
-  void Set(const std::string& path, int attr);
+  // Sets the attribute byte of what `path` names: the walk's errors,
+  // access denied for a root or the NUL device, file not found for an
+  // entry replaced since it was listed, and the system's refusals.
+  [[nodiscard]] std::error_code Set(const std::string& path, int attr);
   // Puts back what the last Set on that file took away, when no other
-  // change came after; nothing otherwise.
-  void Revert(const std::string& path);
+  // change came after; nothing otherwise. The errors of Set.
+  [[nodiscard]] std::error_code Revert(const std::string& path);
 
   const AttributeSnapshot* Of(uint64_t volume, uint64_t index) const;
   void Forget(uint64_t volume, uint64_t index) { kept_.erase({volume, index}); }

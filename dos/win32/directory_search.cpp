@@ -6,7 +6,6 @@
 #include "dos/dos_names.h"
 #include "dos/dos_search_rules.h"
 #include "dos/win32/host_files.h"
-#include "dos/win32/win32_errors.h"
 
 namespace dupereap::win32 {
 
@@ -54,16 +53,15 @@ std::error_code DirectorySearch::First(const std::string& pattern, int attr,
   const char letter = request->drive;
   const std::string& last = request->last;
   const bool at_root = request->AtRoot();
-  DosResult<FolderWalk> walk = DosResultOfCall(
-      [&] { return resolver_.WalkFolders(letter, request->folder); });
+  DosResult<FolderWalk> walk = resolver_.WalkFolders(letter, request->folder);
   if (!walk.ok()) return walk.error();
 
   std::vector<SearchRec> found = DosOwnEntries(letter, at_root, last, attr);
   if (SearchesFolderEntries(attr)) {
     std::vector<ViewEntry> candidates;
     if (HasWildcards(last)) {
-      DosResult<FolderView> fresh = DosResultOfCall(
-          [&] { return resolver_.FreshView(letter, walk->host, at_root); });
+      DosResult<FolderView> fresh =
+          resolver_.FreshView(letter, walk->host, at_root);
       if (!fresh.ok()) return fresh.error();
       for (const ViewEntry& e : (*fresh)->Entries()) {
         if (MatchesDosPattern(e.dos_name, last)) candidates.push_back(e);
@@ -77,13 +75,11 @@ std::error_code DirectorySearch::First(const std::string& pattern, int attr,
         }
       }
     } else {
-      const ViewEntry* e = nullptr;
-      const std::error_code error = DosErrorOfCall([&] {
-        e = resolver_.FindEntry(letter, walk->host, at_root, walk->view, last);
-      });
-      if (error) return error;
+      DosResult<const ViewEntry*> e =
+          resolver_.FindEntry(letter, walk->host, at_root, walk->view, last);
+      if (!e.ok()) return e.error();
       ViewEntry now;
-      if (e != nullptr && EntryNow(walk->host, *e, now)) {
+      if (*e != nullptr && EntryNow(walk->host, **e, now)) {
         candidates.push_back(std::move(now));
       }
     }

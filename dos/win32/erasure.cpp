@@ -100,76 +100,82 @@ void TellOwnErasure(PathResolver& resolver, const Target& t,
 
 }  // namespace
 
-void Erasure::Erase(const std::string& path) {
-  const Target t = resolver_.Locate(path, PathKind::kNamesFile);
+std::error_code Erasure::Erase(const std::string& path) {
+  const DosResult<Target> found = resolver_.Locate(path, PathKind::kNamesFile);
+  if (!found.ok()) return found.error();
+  const Target& t = *found;
   if (t.is_root || t.is_nul || t.entry.IsFolder()) {
-    throw IOError(dos::kAccessDenied);
+    return DosError(dos::kAccessDenied);
   }
   OwnedHandle h(CreateFileW(
       t.host_path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
       nullptr));
-  if (!h.ok()) RaiseWin32Error(GetLastError(), true);
+  if (!h.ok()) return DosErrorOfLastWin32(true);
   HandleFacts facts;
-  if (!FactsOfHandle(h.get(), facts)) RaiseWin32Error(GetLastError(), true);
-  if (!PlainFile(facts.attributes)) throw IOError(dos::kFileNotFound);
-  if (ReadOnly(facts.attributes)) throw IOError(dos::kAccessDenied);
+  if (!FactsOfHandle(h.get(), facts)) return DosErrorOfLastWin32(true);
+  if (!PlainFile(facts.attributes)) return DosError(dos::kFileNotFound);
+  if (ReadOnly(facts.attributes)) return DosError(dos::kAccessDenied);
   const DWORD error = MarkForDeletion(h.get(), true);
-  if (error != 0) RaiseWin32Error(error, true);
+  if (error != 0) return DosErrorOfWin32(error, true);
   const std::optional<FolderStamp> before = StampOfFolderOf(resolver_, t);
   h.Reset();
   resets_.Forget(facts.identity.device, facts.identity.inode);
   TellOwnErasure(resolver_, t, before);
+  return {};
 }
 
-void Erasure::EraseIfUnchanged(const std::string& path,
-                               const FileIdentity& expected,
-                               const std::string& keep_path,
-                               const FileIdentity& keep) {
-  const Target t = resolver_.Locate(path, PathKind::kNamesFile);
+std::error_code Erasure::EraseIfUnchanged(const std::string& path,
+                                          const FileIdentity& expected,
+                                          const std::string& keep_path,
+                                          const FileIdentity& keep) {
+  const DosResult<Target> found = resolver_.Locate(path, PathKind::kNamesFile);
+  if (!found.ok()) return found.error();
+  const Target& t = *found;
   if (t.is_root || t.is_nul || t.entry.IsFolder()) {
-    throw IOError(dos::kAccessDenied);
+    return DosError(dos::kAccessDenied);
   }
-  if (basket_ != nullptr) throw IOError(dos::kAccessDenied);
-  Target k;
-  try {
-    k = resolver_.Locate(keep_path, PathKind::kNamesFile);
-  } catch (const IOError&) {
-    throw IOError(dos::kAccessDenied);
+  if (basket_ != nullptr) return DosError(dos::kAccessDenied);
+  const DosResult<Target> kept_found =
+      resolver_.Locate(keep_path, PathKind::kNamesFile);
+  if (!kept_found.ok()) {
+    if (IsOutOfMemory(kept_found.error())) return kept_found.error();
+    return DosError(dos::kAccessDenied);
   }
-  if (k.is_root || k.is_nul) throw IOError(dos::kAccessDenied);
+  const Target& k = *kept_found;
+  if (k.is_root || k.is_nul) return DosError(dos::kAccessDenied);
   if (SameHostFile(keep, expected)) {
-    throw IOError(dos::kAccessDenied);  // one file under both paths
+    return DosError(dos::kAccessDenied);  // one file under both paths
   }
 
   const ErasureSteps steps;  // to the handle's close, which may delete
   OwnedHandle h = OpenToDelete(t.host_path);
-  if (!h.ok()) RaiseWin32Error(GetLastError(), true);
+  if (!h.ok()) return DosErrorOfLastWin32(true);
   HandleFacts now;
-  if (!FactsOfHandle(h.get(), now)) RaiseWin32Error(GetLastError(), true);
-  if (!PlainFile(now.attributes)) throw IOError(dos::kFileNotFound);
+  if (!FactsOfHandle(h.get(), now)) return DosErrorOfLastWin32(true);
+  if (!PlainFile(now.attributes)) return DosError(dos::kFileNotFound);
   const FileIdentity& id = now.identity;
   const AttributeSnapshot* own_reset = resets_.Of(id.device, id.inode);
   if (!UnchangedSince(id, expected, own_reset)) {
-    throw IOError(dos::kFileNotFound);  // not the file compared
+    return DosError(dos::kFileNotFound);  // not the file compared
   }
-  if (ReadOnly(now.attributes)) throw IOError(dos::kAccessDenied);
+  if (ReadOnly(now.attributes)) return DosError(dos::kAccessDenied);
 
   HandleFacts kept;
   if (!PlainFileNow(k.host_path, kept) || !(kept.identity == keep) ||
       SameHostFile(kept.identity, id)) {
-    throw IOError(dos::kAccessDenied);
+    return DosError(dos::kAccessDenied);
   }
   if (const DWORD error = MarkForDeletion(h.get(), true)) {
-    RaiseWin32Error(error, true);
+    return DosErrorOfWin32(error, true);
   }
   // From here on a refusal takes the mark back before the handle closes.
   auto refuse = [&](int code) {
     MarkForDeletion(h.get(), false);
     h.Reset();
     resolver_.Cache().Retire(t.parent_host);
-    throw IOError(code);
+    return DosError(code);
   };
   // Other links of the file keep the attributes it had before the reset:
   // they are the file's own, not its name's.
@@ -178,37 +184,40 @@ void Erasure::EraseIfUnchanged(const std::string& path,
     basic.FileAttributes = AttributesToSet(now.attributes, own_reset->attributes);
     if (!SetFileInformationByHandle(h.get(), FileBasicInfo, &basic,
                                     sizeof basic)) {
-      refuse(dos::kAccessDenied);
+      return refuse(dos::kAccessDenied);
     }
   }
   HandleFacts kept_again;
   if (!PlainFileNow(k.host_path, kept_again) ||
       !(kept_again.identity == keep)) {
-    refuse(dos::kAccessDenied);  // the kept file goes with this one
+    return refuse(dos::kAccessDenied);  // the kept file goes with this one
   }
   const std::optional<FolderStamp> before = StampOfFolderOf(resolver_, t);
   h.Reset();  // the file goes
   resets_.Forget(id.device, id.inode);
   TellOwnErasure(resolver_, t, before);
+  return {};
 }
 
-void Erasure::RmDir(const std::string& path) {
-  Target t;
-  try {
-    t = resolver_.Locate(path, PathKind::kMayNameFolder);
-  } catch (const IOError& e) {
+std::error_code Erasure::RmDir(const std::string& path) {
+  const DosResult<Target> found =
+      resolver_.Locate(path, PathKind::kMayNameFolder);
+  if (!found.ok()) {
     // The missing last name of a folder's path is a missing path to DOS.
-    if (e.Code() == dos::kFileNotFound) throw IOError(dos::kPathNotFound);
-    throw;
+    if (found.error() == DosError(dos::kFileNotFound)) {
+      return DosError(dos::kPathNotFound);
+    }
+    return found.error();
   }
+  const Target& t = *found;
   if (t.is_nul || (!t.is_root && !t.entry.IsFolder())) {
-    throw IOError(dos::kPathNotFound);
+    return DosError(dos::kPathNotFound);
   }
   HandleFacts folder;
   {
     OwnedHandle h = OpenToQuery(t.host_path, t.is_root);
     if (!h.ok() || !FactsOfHandle(h.get(), folder)) {
-      RaiseWin32Error(GetLastError(), false);
+      return DosErrorOfLastWin32(false);
     }
   }
   auto same_folder = [&](const std::wstring& host, bool follow) {
@@ -219,27 +228,28 @@ void Erasure::RmDir(const std::string& path) {
   };
   DosDrives& drives = resolver_.Drives();
   for (char letter : drives.Letters()) {
-    FolderWalk walk;
-    try {
-      walk = resolver_.WalkFolders(letter, drives.CurrentDirectory(letter));
-    } catch (const IOError&) {
+    const DosResult<FolderWalk> walk =
+        resolver_.WalkFolders(letter, drives.CurrentDirectory(letter));
+    if (!walk.ok()) {
+      if (IsOutOfMemory(walk.error())) return walk.error();
       continue;  // a current directory that cannot be walked to is none
     }
-    if (same_folder(walk.host, walk.host == drives.Root(letter))) {
-      throw IOError(dos::kCurrentDirectory);
+    if (same_folder(walk->host, walk->host == drives.Root(letter))) {
+      return DosError(dos::kCurrentDirectory);
     }
   }
-  if (t.is_root) throw IOError(dos::kAccessDenied);
+  if (t.is_root) return DosError(dos::kAccessDenied);
   for (char letter : drives.Letters()) {
     if (same_folder(drives.Root(letter), true)) {
-      throw IOError(dos::kAccessDenied);
+      return DosError(dos::kAccessDenied);
     }
   }
   const BOOL removed = RemoveDirectoryW(t.host_path.c_str());
   const DWORD error = GetLastError();
   resolver_.Cache().Drop(t.host_path);
   resolver_.Cache().Retire(t.parent_host);
-  if (!removed) RaiseWin32Error(error, false);
+  if (!removed) return DosErrorOfWin32(error, false);
+  return {};
 }
 
 }  // namespace dupereap::win32

@@ -36,6 +36,7 @@
 #pragma once
 
 #include <string>
+#include <system_error>
 
 #include "dos/file_services.h"
 #include "dos/win32/attribute_resets.h"
@@ -48,17 +49,22 @@ class Erasure {
   Erasure(PathResolver& resolver, AttributeResets& resets)
       : resolver_(resolver), resets_(resets) {}
 
-  // IOError: 5 read-only, a folder, a root or the NUL device; 2 missing
-  // or replaced since it was listed; the walk's and the system's.
-  void Erase(const std::string& path);
-  // dos/file_services.h: 2 when `path` is no longer the file `expected`,
-  // 5 when `keep` went or changed with it, and the errors of Erase.
-  void EraseIfUnchanged(const std::string& path, const FileIdentity& expected,
-                        const std::string& keep_path, const FileIdentity& keep);
+  // Access denied for a read-only file, a folder, a root or the NUL
+  // device; file not found for one missing or replaced since it was
+  // listed; the walk's errors and the system's.
+  [[nodiscard]] std::error_code Erase(const std::string& path);
+  // dos/file_services.h: file not found when `path` is no longer the file
+  // `expected`, access denied when `keep` went or changed with it, and the
+  // errors of Erase.
+  [[nodiscard]] std::error_code EraseIfUnchanged(const std::string& path,
+                                                 const FileIdentity& expected,
+                                                 const std::string& keep_path,
+                                                 const FileIdentity& keep);
   void SetWastebasket(Wastebasket* basket) { basket_ = basket; }
-  // IOError: 3 missing or a file, 16 the current directory of any drive, 5
-  // a drive's own folder or one not empty.
-  void RmDir(const std::string& path);
+  // Path not found for a folder missing or a file, 16 for the current
+  // directory of any drive, access denied for a drive's own folder or one
+  // not empty.
+  [[nodiscard]] std::error_code RmDir(const std::string& path);
 
  private:
   PathResolver& resolver_;

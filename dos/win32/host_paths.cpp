@@ -63,8 +63,7 @@ DosResult<HostPaths::DriveNames> HostPaths::NamesOfHost(
   if (!drive) return DriveNames();
   const auto [best, best_len] = *drive;
   std::vector<std::string> names;
-  DosResult<FolderView> root =
-      DosResultOfCall([&] { return resolver_.RootView(best); });
+  DosResult<FolderView> root = resolver_.RootView(best);
   if (!root.ok()) {
     if (root.error() == DosError(dos::kNotReady)) return DriveNames();
     return root.error();
@@ -72,11 +71,10 @@ DosResult<HostPaths::DriveNames> HostPaths::NamesOfHost(
   FolderView view = std::move(*root);
   std::wstring host = drives.Root(best);
   for (size_t i = best_len; i < parts->size(); ++i) {
-    const ViewEntry* e = nullptr;
-    const std::error_code error = DosErrorOfCall([&] {
-      e = resolver_.FindHostEntry(best, host, i == best_len, view, (*parts)[i]);
-    });
-    if (error) return error;
+    DosResult<const ViewEntry*> found =
+        resolver_.FindHostEntry(best, host, i == best_len, view, (*parts)[i]);
+    if (!found.ok()) return found.error();
+    const ViewEntry* e = *found;
     const bool last = i + 1 == parts->size();
     if (!EntryOnTheWay(e != nullptr, e != nullptr && e->IsFolder(), last,
                        folder_only)) {

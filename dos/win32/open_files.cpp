@@ -63,31 +63,34 @@ OpenFiles::~OpenFiles() {
   }
 }
 
-Target OpenFiles::Find(PathResolver& resolver, const std::string& path) {
-  Target t = resolver.Locate(path, PathKind::kNamesFile);
+DosResult<Target> OpenFiles::Find(PathResolver& resolver,
+                                  const std::string& path) {
+  DosResult<Target> found = resolver.Locate(path, PathKind::kNamesFile);
+  if (!found.ok()) return found;
+  const Target& t = *found;
   if (t.is_root || (!t.is_nul && t.entry.IsFolder())) {
-    throw IOError(dos::kAccessDenied);
+    return DosError(dos::kAccessDenied);
   }
-  return t;
+  return found;
 }
 
-FileHandle OpenFiles::OpenFound(const Target& t) {
+DosResult<FileHandle> OpenFiles::OpenFound(const Target& t) {
   const std::wstring path = t.is_nul ? L"\\\\.\\NUL" : t.host_path;
   OwnedHandle h(CreateFileW(
       path.c_str(), GENERIC_READ, kReadersShareMode, nullptr,
       OPEN_EXISTING,
       t.is_nul ? 0 : FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN,
       nullptr));
-  if (!h.ok()) RaiseWin32Error(GetLastError(), true);
+  if (!h.ok()) return DosErrorOfLastWin32(true);
   if (!t.is_nul) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(h.get(), &info)) {
-      RaiseWin32Error(GetLastError(), true);
+      return DosErrorOfLastWin32(true);
     }
     if (info.dwFileAttributes &
         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
          FILE_ATTRIBUTE_DEVICE)) {
-      throw IOError(dos::kFileNotFound);  // replaced since it was listed
+      return DosError(dos::kFileNotFound);  // replaced since it was listed
     }
   }
   const std::lock_guard<std::mutex> lock(claim_lock_);
@@ -99,40 +102,47 @@ FileHandle OpenFiles::OpenFound(const Target& t) {
     next_free_hint_ = (i + 1) % kSlots;
     return static_cast<FileHandle>(i);
   }
-  throw IOError(dos::kTooManyOpenFiles);
+  return DosError(dos::kTooManyOpenFiles);
 }
 
-const OpenFiles::Slot& OpenFiles::SlotOf(FileHandle h) const {
+DosResult<const OpenFiles::Slot*> OpenFiles::SlotOf(FileHandle h) const {
   if (h < 0 || static_cast<size_t>(h) >= kSlots ||
       slots_[h].handle.load(std::memory_order_acquire) == nullptr) {
-    throw IOError(dos::kInvalidHandle);
+    return DosError(dos::kInvalidHandle);
   }
-  return slots_[h];
+  return &slots_[h];
 }
 
-int64_t OpenFiles::FileSize(FileHandle h) const {
-  const Slot& s = SlotOf(h);
-  if (s.nul.load(std::memory_order_relaxed)) return 0;
+DosResult<int64_t> OpenFiles::FileSize(FileHandle h) const {
+  const DosResult<const Slot*> slot = SlotOf(h);
+  if (!slot.ok()) return slot.error();
+  const Slot& s = **slot;
+  if (s.nul.load(std::memory_order_relaxed)) return int64_t{0};
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(s.handle.load(), &size)) {
-    RaiseWin32Error(GetLastError(), true);
+    return DosErrorOfLastWin32(true);
   }
-  return size.QuadPart;
+  return int64_t{size.QuadPart};
 }
 
-bool OpenFiles::Eof(FileHandle h) const {
-  const Slot& s = SlotOf(h);
+DosResult<bool> OpenFiles::Eof(FileHandle h) const {
+  const DosResult<const Slot*> slot = SlotOf(h);
+  if (!slot.ok()) return slot.error();
+  const Slot& s = **slot;
   if (s.nul.load(std::memory_order_relaxed)) return true;
   LARGE_INTEGER zero{}, pos{}, size{};
   if (!SetFilePointerEx(s.handle.load(), zero, &pos, FILE_CURRENT) ||
       !GetFileSizeEx(s.handle.load(), &size)) {
-    RaiseWin32Error(GetLastError(), true);
+    return DosErrorOfLastWin32(true);
   }
   return pos.QuadPart >= size.QuadPart;
 }
 
-size_t OpenFiles::BlockRead(FileHandle h, void* buffer, size_t count) const {
-  const Slot& s = SlotOf(h);
+DosResult<size_t> OpenFiles::BlockRead(FileHandle h, void* buffer,
+                                       size_t count) const {
+  const DosResult<const Slot*> slot = SlotOf(h);
+  if (!slot.ok()) return slot.error();
+  const Slot& s = **slot;
   size_t done = 0;
   while (done < count) {
     const DWORD want =
@@ -142,7 +152,7 @@ size_t OpenFiles::BlockRead(FileHandle h, void* buffer, size_t count) const {
                   &got, nullptr)) {
       const DWORD error = GetLastError();
       if (error == ERROR_HANDLE_EOF) break;
-      RaiseWin32Error(error, true);
+      return DosErrorOfWin32(error, true);
     }
     if (got == 0) break;
     done += got;
@@ -152,23 +162,26 @@ size_t OpenFiles::BlockRead(FileHandle h, void* buffer, size_t count) const {
   return done;
 }
 
-void OpenFiles::Close(FileHandle h) {
+std::error_code OpenFiles::Close(FileHandle h) {
   if (h < 0 || static_cast<size_t>(h) >= kSlots) {
-    throw IOError(dos::kInvalidHandle);
+    return DosError(dos::kInvalidHandle);
   }
   // Out of the table before the system handle is closed: the slot may be
   // claimed by another thread's open at once.
   HANDLE handle = slots_[h].handle.exchange(nullptr, std::memory_order_acq_rel);
-  if (handle == nullptr) throw IOError(dos::kInvalidHandle);
-  if (!CloseHandle(handle)) RaiseWin32Error(GetLastError(), true);
+  if (handle == nullptr) return DosError(dos::kInvalidHandle);
+  if (!CloseHandle(handle)) return DosErrorOfLastWin32(true);
+  return {};
 }
 
-FileIdentity OpenFiles::IdentifyOpen(FileHandle h) const {
-  const Slot& s = SlotOf(h);
+DosResult<FileIdentity> OpenFiles::IdentifyOpen(FileHandle h) const {
+  const DosResult<const Slot*> slot = SlotOf(h);
+  if (!slot.ok()) return slot.error();
+  const Slot& s = **slot;
   if (s.nul.load(std::memory_order_relaxed)) return FileIdentity{};
   HandleFacts facts;
   if (!FactsOfHandle(s.handle.load(), facts)) {
-    RaiseWin32Error(GetLastError(), true);
+    return DosErrorOfLastWin32(true);
   }
   return facts.identity;
 }
@@ -177,10 +190,12 @@ FileIdentity OpenFiles::IdentifyOpen(FileHandle h) const {
 
 namespace dupereap::win32 {
 
-int64_t OpenFiles::NanosecondsUntilSettled(FileHandle h,
-                                           const FileIdentity& identity) {
-  const Slot& s = SlotOf(h);
-  if (s.nul.load(std::memory_order_relaxed)) return 0;
+DosResult<int64_t> OpenFiles::NanosecondsUntilSettled(
+    FileHandle h, const FileIdentity& identity) {
+  const DosResult<const Slot*> slot = SlotOf(h);
+  if (!slot.ok()) return slot.error();
+  const Slot& s = **slot;
+  if (s.nul.load(std::memory_order_relaxed)) return int64_t{0};
   StampFileSystem kind;
   {
     const std::lock_guard<std::mutex> lock(kinds_lock_);

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "dos/dos_result.h"
 #include "dos/file_services.h"
 #include "dos/settled_stamps.h"
 #include "dos/win32/path_resolver.h"
@@ -36,22 +37,27 @@ class OpenFiles {
   OpenFiles(const OpenFiles&) = delete;
   OpenFiles& operator=(const OpenFiles&) = delete;
 
-  // What OpenRead opens: IOError 5 for a folder or a root.
-  static Target Find(PathResolver& resolver, const std::string& path);
-  // Opens what Find found: needs no lock of the views. IOError 2 for an
-  // entry that is no longer a plain file, and the system's refusals.
-  FileHandle OpenFound(const Target& t);
+  // What OpenRead opens: the walk's errors, access denied for a folder or
+  // a root.
+  static DosResult<Target> Find(PathResolver& resolver,
+                                const std::string& path);
+  // Opens what Find found: needs no lock of the views. File not found for
+  // an entry that is no longer a plain file, too many open files, and the
+  // system's refusals.
+  DosResult<FileHandle> OpenFound(const Target& t);
 
-  int64_t FileSize(FileHandle h) const;
-  bool Eof(FileHandle h) const;
-  size_t BlockRead(FileHandle h, void* buffer, size_t count) const;
-  void Close(FileHandle h);
-  FileIdentity IdentifyOpen(FileHandle h) const;
+  // Each refuses a handle not given out, or closed, as an invalid handle.
+  DosResult<int64_t> FileSize(FileHandle h) const;
+  DosResult<bool> Eof(FileHandle h) const;
+  DosResult<size_t> BlockRead(FileHandle h, void* buffer, size_t count) const;
+  [[nodiscard]] std::error_code Close(FileHandle h);
+  DosResult<FileIdentity> IdentifyOpen(FileHandle h) const;
   // How long until the stamps of `identity`, taken of `h`, have settled
   // (dos/file_services.h): FAT, FAT32 and exFAT volumes (by their file
   // system's name, learnt once per volume serial) keep 2 s; elsewhere the
   // stamps are the system time, whose tick is the granularity.
-  int64_t NanosecondsUntilSettled(FileHandle h, const FileIdentity& identity);
+  DosResult<int64_t> NanosecondsUntilSettled(FileHandle h,
+                                             const FileIdentity& identity);
 
  private:
   static constexpr size_t kSlots = 16384;
@@ -59,8 +65,8 @@ class OpenFiles {
     std::atomic<HANDLE> handle{nullptr};
     std::atomic<bool> nul{false};
   };
-  // The slot of a handle given out and not closed, or IOError 6.
-  const Slot& SlotOf(FileHandle h) const;
+  // The slot of a handle given out and not closed, or invalid handle.
+  DosResult<const Slot*> SlotOf(FileHandle h) const;
 
   std::unique_ptr<Slot[]> slots_;
   std::mutex claim_lock_;

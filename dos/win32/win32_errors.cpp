@@ -46,7 +46,7 @@ int DosCodeOfWin32Error(DWORD error, bool names_file) {
       return dos::kDiskFull;
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
-      return kInsufficientMemory;
+      return kDosInsufficientMemory;
     case ERROR_CRC:
     case ERROR_READ_FAULT:
     case ERROR_WRITE_FAULT:
@@ -60,12 +60,6 @@ int DosCodeOfWin32Error(DWORD error, bool names_file) {
     default:
       return dos::kHostOther;
   }
-}
-
-void RaiseDosError(int code) { dupereap::RaiseDosError(DosError(code)); }
-
-void RaiseWin32Error(DWORD error, bool names_file) {
-  RaiseDosError(DosCodeOfWin32Error(error, names_file));
 }
 
 }  // namespace dupereap::win32

@@ -8,24 +8,19 @@
 // last one: the system itself says ERROR_FILE_NOT_FOUND for a missing folder
 // at the end of a path, which DOS calls a missing path.
 //
-// The layer's error model is the one of dos/dos_result.h. Most of its
-// pieces still raise IOError (RaiseWin32Error); those that report a
-// DosResult take the raised errors in through DosErrorOfCall.
+// The layer's error model is the one of dos/dos_result.h, as on POSIX:
+// its pieces return the DOS error of a refusal (std::error_code,
+// DosResult<T>), and only the front makes the contract's forms of it.
 #pragma once
 
 #include <windows.h>
 
-#include <new>
-#include <optional>
 #include <system_error>
-#include <type_traits>
 
 #include "dos/dos_error.h"
 #include "dos/dos_result.h"
 
 namespace dupereap::win32 {
-
-inline constexpr int kInsufficientMemory = kDosInsufficientMemory;
 
 // The DOS code of the Win32 error `error`.
 int DosCodeOfWin32Error(DWORD error, bool names_file);
@@ -35,34 +30,9 @@ inline std::error_code DosErrorOfWin32(DWORD error, bool names_file) {
   return DosError(DosCodeOfWin32Error(error, names_file));
 }
 
-// Raises the DOS error of `error` (IOError, or OutOfMemoryError).
-[[noreturn]] void RaiseWin32Error(DWORD error, bool names_file);
-// Raises the DOS error `code` (IOError, or OutOfMemoryError for 8).
-[[noreturn]] void RaiseDosError(int code);
-
-// What `step` raises as a DOS error, as one (no error when it returns):
-// IOError by its code, memory that ran out as insufficient memory.
-template <typename Step>
-std::error_code DosErrorOfCall(Step&& step) {
-  try {
-    step();
-  } catch (const IOError& e) {
-    return DosError(e.Code());
-  } catch (const OutOfMemoryError&) {
-    return DosError(kDosInsufficientMemory);
-  } catch (const std::bad_alloc&) {
-    return DosError(kDosInsufficientMemory);
-  }
-  return {};
-}
-
-// The value of `step`, or what it raised as a DOS error.
-template <typename Step>
-auto DosResultOfCall(Step&& step) -> DosResult<std::invoke_result_t<Step>> {
-  std::optional<std::invoke_result_t<Step>> value;
-  const std::error_code error = DosErrorOfCall([&] { value.emplace(step()); });
-  if (error) return error;
-  return std::move(*value);
+// The DOS error of the Win32 error left by the call that just failed.
+inline std::error_code DosErrorOfLastWin32(bool names_file) {
+  return DosErrorOfWin32(GetLastError(), names_file);
 }
 
 }  // namespace dupereap::win32

@@ -11,9 +11,11 @@
 //   erasure           Erase, EraseIfUnchanged, RmDir
 //   host_paths        host paths to DOS paths
 //
-// The pieces raise IOError with the DOS code, or report a DOS error
-// (dos/dos_result.h); here, and only here, they take the forms the contract
-// gives each call, by the same functions as the POSIX front's.
+// The pieces report failures as DOS errors (dos/dos_result.h), as on
+// POSIX. Here, and only here, they take the forms the contract gives each
+// call, by the same functions as the POSIX front's: a negated DOS code for
+// the searches and the attribute calls, an IOError raised for the rest,
+// and OutOfMemoryError for memory that ran out, whatever the call.
 //
 // The calls on the drives, the current directories and the searches are
 // written once for both hosts (dos/dos_front.h), each under this front's
@@ -30,7 +32,6 @@
 #include <windows.h>
 
 #include <mutex>
-#include <new>
 #include <utility>
 
 #include "dos/dos_error.h"
@@ -47,7 +48,6 @@
 #include "dos/win32/open_files.h"
 #include "dos/win32/path_resolver.h"
 #include "dos/win32/wide_text.h"
-#include "dos/win32/win32_errors.h"
 #include "text/sjis_text.h"
 
 namespace dupereap {
@@ -59,22 +59,14 @@ using win32::DirectorySearch;
 using win32::Erasure;
 using win32::FactsOfHandle;
 using win32::FolderCache;
-using win32::FolderWalk;
 using win32::HandleFacts;
 using win32::HostPaths;
 using win32::OpenFiles;
 using win32::OpenToQuery;
 using win32::OwnedHandle;
-using win32::PathKind;
 using win32::PathResolver;
 using win32::Target;
 using win32::Utf8OfWide;
-
-// 0, or the negated DOS code of what `f` raised.
-template <typename F>
-int NegatedCodeOf(F&& f) {
-  return NegatedCode(win32::DosErrorOfCall(std::forward<F>(f)));
-}
 
 class Win32FileServices final : public DosFront<Win32FileServices> {
  public:
@@ -90,7 +82,7 @@ class Win32FileServices final : public DosFront<Win32FileServices> {
 
   int SetFileAttr(const std::string& path, int attr) override {
     const Lock lock(state_);
-    return NegatedCodeOf([&] { resets_.Set(path, attr); });
+    return NegatedCode(resets_.Set(path, attr));
   }
 
   void SetWastebasket(Wastebasket* basket) override {
@@ -104,56 +96,62 @@ class Win32FileServices final : public DosFront<Win32FileServices> {
 
   int RevertFileAttr(const std::string& path) override {
     const Lock lock(state_);
-    return NegatedCodeOf([&] { resets_.Revert(path); });
+    return NegatedCode(resets_.Revert(path));
   }
 
   FileHandle OpenRead(const std::string& path) override {
-    const Target found = [&] {
+    // The look-up under the lock, the system's open outside it.
+    DosResult<Target> found = [&] {
       const Lock lock(state_);
       return OpenFiles::Find(resolver_, path);
     }();
-    return open_files_.OpenFound(found);
+    if (!found.ok()) RaiseDosError(found.error());
+    return ValueOrRaise(open_files_.OpenFound(*found));
   }
 
   FileIdentity IdentifyOpen(FileHandle h) override {
-    return open_files_.IdentifyOpen(h);
+    return ValueOrRaise(open_files_.IdentifyOpen(h));
   }
   int64_t NanosecondsUntilSettled(FileHandle h,
                                   const FileIdentity& identity) override {
-    return open_files_.NanosecondsUntilSettled(h, identity);
+    return ValueOrRaise(open_files_.NanosecondsUntilSettled(h, identity));
   }
-  int64_t FileSize(FileHandle h) override { return open_files_.FileSize(h); }
-  bool Eof(FileHandle h) override { return open_files_.Eof(h); }
+  int64_t FileSize(FileHandle h) override {
+    return ValueOrRaise(open_files_.FileSize(h));
+  }
+  bool Eof(FileHandle h) override { return ValueOrRaise(open_files_.Eof(h)); }
   size_t BlockRead(FileHandle h, void* buffer, size_t count) override {
-    return open_files_.BlockRead(h, buffer, count);
+    return ValueOrRaise(open_files_.BlockRead(h, buffer, count));
   }
-  void Close(FileHandle h) override { open_files_.Close(h); }
+  void Close(FileHandle h) override { RaiseOnError(open_files_.Close(h)); }
 
   void Erase(const std::string& path) override {
     const Lock lock(state_);
-    erasure_.Erase(path);
+    RaiseOnError(erasure_.Erase(path));
   }
 
   void EraseIfUnchanged(const std::string& path, const FileIdentity& expected,
                         const std::string& keep_path,
                         const FileIdentity& keep) override {
     const Lock lock(state_);
-    erasure_.EraseIfUnchanged(path, expected, keep_path, keep);
+    RaiseOnError(erasure_.EraseIfUnchanged(path, expected, keep_path, keep));
   }
 
   void RmDir(const std::string& path) override {
     const Lock lock(state_);
-    erasure_.RmDir(path);
+    RaiseOnError(erasure_.RmDir(path));
   }
 
   std::optional<FileIdentity> Identify(const std::string& path) override {
-    Target t;
-    try {
+    const DosResult<Target> found = [&] {
       const Lock lock(state_);
-      t = resolver_.Locate(path, PathKind::kNamesFile);
-    } catch (const IOError&) {
+      return resolver_.Locate(path, PathKind::kNamesFile);
+    }();
+    if (!found.ok()) {
+      if (IsOutOfMemory(found.error())) throw OutOfMemoryError();
       return std::nullopt;
     }
+    const Target& t = *found;
     if (t.is_nul) return std::nullopt;
     OwnedHandle h = OpenToQuery(t.host_path, t.is_root);
     HandleFacts facts;
@@ -174,13 +172,15 @@ class Win32FileServices final : public DosFront<Win32FileServices> {
   }
 
   std::optional<std::string> HostPathOf(const std::string& dos_path) override {
-    Target t;
-    try {
+    const DosResult<Target> found = [&] {
       const Lock lock(state_);
-      t = resolver_.Locate(dos_path, PathKind::kMayNameFolder);
-    } catch (const IOError&) {
+      return resolver_.Locate(dos_path, PathKind::kMayNameFolder);
+    }();
+    if (!found.ok()) {
+      if (IsOutOfMemory(found.error())) throw OutOfMemoryError();
       return std::nullopt;
     }
+    const Target& t = *found;
     if (t.is_nul) return std::nullopt;
     // The extended form is the layer's own: a reader knows "C:\x" and
     // "\\server\share\x".
