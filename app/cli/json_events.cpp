@@ -84,6 +84,8 @@ const char* JsonCauseName(LeftOutCause cause) {
       return "pseudo-file-system";
     case LeftOutCause::kInterruptedErasure:
       return "interrupted-erasure";
+    case LeftOutCause::kTrashFolder:
+      return "trash-folder";
   }
   return "unknown";
 }

@@ -25,6 +25,8 @@ std::string LeftOutCountText(LeftOutCause cause, int64_t n) {
                      "pseudo file system mount points");
     case LeftOutCause::kInterruptedErasure:  // on a line of its own
       return Grouped(n) + " not put back";
+    case LeftOutCause::kTrashFolder:
+      return Counted(n, "trash folder", "trash folders");
   }
   return Grouped(n);
 }
@@ -44,6 +46,8 @@ const char* LeftOutCauseText(LeftOutCause cause) {
       return "pseudo file system";
     case LeftOutCause::kInterruptedErasure:
       return "left by an interrupted erasure";
+    case LeftOutCause::kTrashFolder:
+      return "trash folder";
   }
   return "unknown";
 }
@@ -51,7 +55,7 @@ const char* LeftOutCauseText(LeftOutCause cause) {
 constexpr LeftOutCause kLeftOutCauses[] = {
     LeftOutCause::kNoShiftJisForm, LeftOutCause::kForbiddenName,
     LeftOutCause::kCaseCollision, LeftOutCause::kNotFileOrFolder,
-    LeftOutCause::kPseudoFileSystem};
+    LeftOutCause::kPseudoFileSystem, LeftOutCause::kTrashFolder};
 
 }  // namespace
 
