@@ -94,7 +94,7 @@ TEST(CandidateSearchTest, AWalkGoesOnWhileMarksOfUseMakeNewGroups) {
   auto make_inventory = [&](FileInventory& inv) {
     for (size_t i = 0; i < sizes.size(); ++i) {
       const int64_t row = inv.RowCount() - 1;
-      inv.SetCell(0, row, "c:\X" + std::to_string(i));
+      inv.SetCell(0, row, "c:\\X" + std::to_string(i));
       inv.SetCell(1, row, sizes[i]);
       inv.AppendRow();
     }

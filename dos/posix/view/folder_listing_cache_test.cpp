@@ -382,7 +382,9 @@ TEST(FolderListingCacheTest, AnErasureAbandonedKeepsTheViewUnlessTheFileWent) {
     cache.CatchUp();
     ASSERT_EQ(cache.Get(folder, false, listing), 0);
     cache.BeginErasure(folder, "a.txt");
-    if (removed_meanwhile) ASSERT_EQ(unlink((folder + "/a.txt").c_str()), 0);
+    if (removed_meanwhile) {
+      ASSERT_EQ(unlink((folder + "/a.txt").c_str()), 0);
+    }
     cache.CatchUp();
     ASSERT_EQ(cache.Get(folder, false, listing), 0);
     cache.AbandonErasure(folder);
