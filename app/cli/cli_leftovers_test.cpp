@@ -182,6 +182,89 @@ TEST_F(CliTest, DryRunPutsNothingBack) {
       << o.err;
 }
 
+// A dry run predicts the put-backs: what the real run puts back and then
+// compares and erases, the dry run shows under the same names, so its log
+// is the real run's (its lines of erasures marked), its counts the same.
+TEST_F(CliTest, DryRunLogsWhatTheRunDoesWithItsPutBacks) {
+  const fs::path d = Dir("d");  // SWEEP, REFERENCE d/ref inside it
+  const std::string tag = ".dupereap-erasing-0123456789abcdef-";
+  Write("d/ref/" + tag + "r.txt", "one");
+  Write("d/s1.txt", "one");
+  Write("d/" + tag + "s2.txt", "two");
+  Write("d/ref/two.txt", "two");
+  Write("d/sub/" + tag + "s3.txt", "three");
+  Write("d/ref/three.txt", "three");
+  Write("d/" + tag + "taken.txt", "taken");
+  Write("d/taken.txt", "mine");
+  Write("d/ref/a.txt", "a");
+  Write("d/a.txt", "a");
+  const auto before = Tree(d);
+  const std::vector<std::string> args = {"--verbose", "--remove-empty-folders",
+                                         (d / "ref").string(), d.string()};
+  std::vector<std::string> dry_args = args;
+  dry_args.insert(dry_args.begin(), "--dry-run");
+  const Outcome dry = RunCli(dry_args);
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(Tree(d), before);
+  const Outcome real = RunCli(args);
+  EXPECT_EQ(real.status, 0) << real.err;
+
+  std::vector<std::string> as_real = dry.lines;
+  const std::string would = "を削除します（プレビューのため削除していません）";
+  for (std::string& line : as_real) {
+    if (line.size() > would.size() &&
+        line.compare(line.size() - would.size(), would.size(), would) == 0) {
+      line = line.substr(0, line.size() - would.size()) + "を削除しました";
+    }
+  }
+  EXPECT_EQ(as_real, real.lines) << dry.out << "\n" << real.out;
+  EXPECT_TRUE(Has(real.err, "dupereap-cli: erased 4 duplicates")) << real.err;
+  EXPECT_TRUE(Has(dry.err, "dupereap-cli: dry run: would erase 4 duplicates"))
+      << dry.err;
+  for (const char* own : {"ref/r.txt", "s2.txt", "sub/s3.txt"}) {
+    EXPECT_TRUE(Has(real.err, "dupereap-cli: put back " + (d / own).string() +
+                                  " (left by an interrupted erasure)\n"))
+        << real.err;
+    EXPECT_TRUE(Has(dry.err, "dupereap-cli: would put back " +
+                                 (d / own).string() +
+                                 " (left by an interrupted erasure)\n"))
+        << dry.err;
+  }
+  EXPECT_TRUE(Has(real.err, "dupereap-cli: 4 files left by interrupted "
+                            "erasures: 3 put back; 1 not put back\n"))
+      << real.err;
+  EXPECT_TRUE(Has(dry.err, "dupereap-cli: 4 files left by interrupted "
+                           "erasures: 3 would be put back; 1 not put back\n"))
+      << dry.err;
+}
+
+// A leftover whose own name is itself of the form, the folder listed by
+// both sides: counted once, as not put back, and left as it is.
+TEST_F(CliTest, LeftoverOfALeftoversNameIsCountedOnce) {
+  const fs::path d = Dir("d");
+  const std::string nested = std::string(".dupereap-erasing-fedcba9876543210-") +
+                             kLeftoverOfB;
+  Write("d/" + nested, "same");
+  Write("d/b.txt.copy", "same");
+  for (const bool dry_run : {true, false}) {
+    SCOPED_TRACE(dry_run ? "dry run" : "run");
+    std::vector<std::string> args = {d.string(), d.string()};
+    if (dry_run) args.insert(args.begin(), "--dry-run");
+    const Outcome o = RunCli(args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_FALSE(Has(o.err, "put back /")) << o.err;
+    EXPECT_TRUE(Has(o.err, "dupereap-cli: 1 file left by an interrupted "
+                           "erasure: 1 not put back\n"))
+        << o.err;
+    EXPECT_TRUE(Has(o.err, "dupereap-cli: not put back (left by an "
+                           "interrupted erasure): " +
+                               (d / nested).string() + "\n"))
+        << o.err;
+    EXPECT_EQ(Tree(d), (std::map<std::string, std::string>{
+                           {nested, "same"}, {"b.txt.copy", "same"}}));
+  }
+}
+
 // An output lost while the scans list ends the run at the next folder: the
 // run changes nothing more on disk, not even to put a leftover back, though
 // no erasure (and so no look at the log) comes before the scans' end.
