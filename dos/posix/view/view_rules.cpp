@@ -62,6 +62,8 @@ ViewRules::ViewRules(std::optional<std::string> home_trash) {
   if (!home_trash || home_trash->empty() || (*home_trash)[0] != '/') return;
   home_trash_ = Tidy(*home_trash);
   home_trash_real_ = Tidy(RealAsFarAsItExists(*home_trash_));
+  home_trash_leaf_ = home_trash_->substr(home_trash_->rfind('/') + 1);
+  real_leaf_ = home_trash_real_->substr(home_trash_real_->rfind('/') + 1);
   struct stat st {};
   if (stat(home_trash_->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     home_trash_id_.emplace(static_cast<uint64_t>(st.st_dev),
@@ -90,7 +92,8 @@ bool ViewRules::IsTrashFolder(const std::string& host_folder,
       home_trash_id_->second == static_cast<uint64_t>(st.st_ino)) {
     return true;
   }
-  if (home_trash_) {
+  // Its last name first: no path is joined for most folders.
+  if (home_trash_ && (name == home_trash_leaf_ || name == real_leaf_)) {
     const std::string path = JoinHostPath(host_folder, name);
     if (path == *home_trash_ || path == *home_trash_real_) return true;
   }

@@ -75,6 +75,7 @@ class ViewRules {
 
   std::optional<std::string> home_trash_;       // as named
   std::optional<std::string> home_trash_real_;  // its links resolved
+  std::string home_trash_leaf_, real_leaf_;  // their last names
   std::optional<std::pair<uint64_t, uint64_t>> home_trash_id_;
   Scope scope_ = Scope::kEverywhere;
   std::string scope_folder_;
