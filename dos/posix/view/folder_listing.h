@@ -6,9 +6,11 @@
 // no other name of the folder equals ignoring letter case, and that are not
 // mount points of pseudo file systems (dos/posix/view/pseudo_mounts.h), nor plain
 // files under the temporary name of an interrupted erasure (dos/posix/view/
-// erasure_temp_name.h: to be put back, never compared). Everything else is
-// left out, so that a DOS path can only ever lead to an entry of a
-// view. The view also keeps what it left out, and why, so that a user can be
+// erasure_temp_name.h: to be put back, never compared), nor trash folders
+// (dos/posix/view/view_rules.h: no one's copy). Everything else is left
+// out, so that a DOS path can only ever lead to an entry of a view. Under
+// a preview's rules a leftover that would be put back is shown as it
+// would be once back: under its own name, with its temporary host name. The view also keeps what it left out, and why, so that a user can be
 // told which of the folder's files the program never sees.
 //
 // A view is read much more often than its folder changes, and stat'ing every
