@@ -82,16 +82,19 @@ class CliTrashFoldersTest : public CliTest {
                          {"XDG_DATA_HOME", data.string()}};
     return setup;
   }
-  // Both runs of the hostile tester on one folder `top`, its trash
-  // `trash`: --trash twice, then an erasing run. One copy stays outside
-  // the trash throughout, the trash holds the one it took, and the trash
-  // is told left out (the runs after the first see it).
+  // Both runs of the hostile tester on two copies in folders of `top`, its
+  // trash `trash`, with both sides `run_on` (`top` or a folder above it):
+  // --trash twice, then an erasing run. One copy stays outside the trash
+  // throughout, the trash holds the one it took, and the trash is told
+  // left out (the runs after the first see it).
   void RunTrashTwiceThenErase(const fs::path& top, const fs::path& trash,
-                              const StdoutSetup& setup) {
+                              const StdoutSetup& setup,
+                              const fs::path& run_on = {}) {
+    const fs::path& given = run_on.empty() ? top : run_on;
     Write(fs::relative(top / "(a)/x.jpg", root_).string(), "same bytes");
     Write(fs::relative(top / "(b)/x.jpg", root_).string(), "same bytes");
     const Outcome first =
-        RunCli({"--trash", top.string(), top.string()}, {}, setup);
+        RunCli({"--trash", given.string(), given.string()}, {}, setup);
     EXPECT_EQ(first.status, 0) << first.err;
     Copies c = CountCopies(top, trash);
     EXPECT_EQ(c.outside, 1);
@@ -99,8 +102,8 @@ class CliTrashFoldersTest : public CliTest {
 
     for (const bool trashing : {true, false}) {
       SCOPED_TRACE(trashing ? "--trash again" : "erasing");
-      std::vector<std::string> args = {"--verbose", top.string(),
-                                       top.string()};
+      std::vector<std::string> args = {"--verbose", given.string(),
+                                       given.string()};
       if (trashing) args.insert(args.begin(), "--trash");
       const Outcome again = RunCli(args, {}, setup);
       EXPECT_EQ(again.status, 0) << again.err;
@@ -118,8 +121,8 @@ class CliTrashFoldersTest : public CliTest {
                                      trash.string() + "\n"))
           << again.err;
     }
-    const Outcome json = RunCli({"--json", top.string(), top.string()}, {},
-                                setup);
+    const Outcome json =
+        RunCli({"--json", given.string(), given.string()}, {}, setup);
     EXPECT_EQ(json.status, 0) << json.err;
     EXPECT_TRUE(Has(json.out, "{\"event\":\"left-out\",\"host_path\":\"" +
                                   trash.string() +
@@ -142,6 +145,15 @@ TEST_F(CliTrashFoldersTest, TheTrashAtAMountsTopIsNoOnesCopy) {
   if (!MountTmpfs(top)) GTEST_SKIP() << "mounting a tmpfs needs root";
   RunTrashTwiceThenErase(top, top / (".Trash-" + std::to_string(getuid())),
                          DataHome(Dir("data")));
+}
+
+// The same with both sides a folder above the mount: the trash at its top
+// is met below the folder given.
+TEST_F(CliTrashFoldersTest, TheTrashAtAMountsTopBelowTheFolderIsNoOnesCopy) {
+  const fs::path above = Dir("above"), top = above / "m";
+  if (!MountTmpfs(top)) GTEST_SKIP() << "mounting a tmpfs needs root";
+  RunTrashTwiceThenErase(top, top / (".Trash-" + std::to_string(getuid())),
+                         DataHome(Dir("data")), above);
 }
 
 // What the view leaves out as trash at a mount's top, and what it lists as
