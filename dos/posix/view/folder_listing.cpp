@@ -188,10 +188,13 @@ bool FolderListing::EarlierViewLessRemoved(const Body& before,
     gone.emplace(b_name, true);
   }
   if (j != raw.size()) return false;
-  out.left_out = before.left_out;  // every entry gone was one of the view's
+  // A leftover shown as put back that went frees its own name for another
+  // leftover: that too takes a full read.
   for (const ShownPutBack& p : before.shown_put_backs) {
-    if (gone.count(p.temp_name) == 0) out.shown_put_backs.push_back(p);
+    if (gone.count(p.temp_name) != 0) return false;
   }
+  out.left_out = before.left_out;  // every entry gone was one of the view's
+  out.shown_put_backs = before.shown_put_backs;
   out.entries.reserve(before.entries.size() - gone.size());
   for (const ListedEntry& e : before.entries) {
     if (gone.count(e.host_name) == 0) out.entries.push_back(e);
