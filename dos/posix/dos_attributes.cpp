@@ -114,8 +114,10 @@ std::optional<std::optional<uint8_t>> StoredAttributeCache::Find(
   if (k.state == kFree || k.ctime_ns != StampNanoseconds(st.st_ctim)) {
     return std::nullopt;
   }
-  if (k.state == kNone) return std::optional<uint8_t>();
-  return std::optional<uint8_t>(k.stored);
+  // Known to have none, or known bits.
+  std::optional<std::optional<uint8_t>> known(std::in_place);
+  if (k.state != kNone) *known = k.stored;
+  return known;
 }
 
 void StoredAttributeCache::Keep(const struct stat& st,
