@@ -333,13 +333,20 @@ class DosViewCheck {
       case Kind::kFolder:
         mkdir(e.host_path.c_str(), 0755);
         break;
-      case Kind::kLinkInside:
-        symlink(entries_.empty() ? "." : entries_[0].host_path.c_str(),
-                e.host_path.c_str());
+      // A link that cannot be made is an entry fewer, as a failed mkdir.
+      case Kind::kLinkInside: {
+        const int made =
+            symlink(entries_.empty() ? "." : entries_[0].host_path.c_str(),
+                    e.host_path.c_str());
+        (void)made;
         break;
-      case Kind::kLinkOutside:
-        symlink(scene_.outside_file.c_str(), e.host_path.c_str());
+      }
+      case Kind::kLinkOutside: {
+        const int made =
+            symlink(scene_.outside_file.c_str(), e.host_path.c_str());
+        (void)made;
         break;
+      }
       case Kind::kFifo:
         mkfifo(e.host_path.c_str(), 0644);
         break;
