@@ -68,8 +68,14 @@ enum class LeftOutCause {
   kPseudoFileSystem,  // the mount point of a pseudo file system
   kInterruptedErasure,  // a plain file an interrupted erasure left under its
                         // temporary name, not put back: its own name is
-                        // taken, or the name is of an earlier version's form
-                        // (which may be cut); checked before kCaseCollision
+                        // taken or is itself of that form, the name is of
+                        // an earlier version's form (which may be cut), or
+                        // it lies outside the folders where files are put
+                        // back (SetPutBackScope); checked before
+                        // kCaseCollision
+  kTrashFolder,  // a trash folder: the home trash, or a .Trash or
+                 // .Trash-UID folder at the top of a mount; checked before
+                 // kCaseCollision
 };
 
 // One entry left out of the view of a folder, by its host path (UTF-8 as
@@ -144,10 +150,25 @@ class FileServices {
   // folder again and finds it there as any other file; one it cannot put
   // back is left out (kInterruptedErasure). With `put_back` false (a
   // preview: nothing may change) it puts nothing back, and tells each one
-  // whose name is free as one it would put back, not as left out. On by
+  // whose name is free as one it would put back, not as left out; the
+  // views then show each such file under its own name, as its folder would
+  // be once it was put back (found by searches, opened, identified and
+  // compared, read through its temporary name, which stays). On by
   // default. Services whose erasures leave no such names (Windows', with
   // its pending deletion) have nothing to put back and ignore it.
   virtual void SetPutBackLeftovers(bool put_back) { (void)put_back; }
+  // From now on such a search puts back (or tells it would) only the
+  // leftovers in the folder `dos_folder` and, with `with_subfolders`, in
+  // the folders below it: the sweep folder's, where files are erased.
+  // Elsewhere (the reference folder outside it, a folder merely shown) a
+  // leftover stays where it is, left out (kInterruptedErasure). An empty
+  // `dos_folder`, or one that names no folder: nowhere. Until it is first
+  // called: everywhere. Services without leftovers ignore it.
+  virtual void SetPutBackScope(const std::string& dos_folder,
+                               bool with_subfolders) {
+    (void)dos_folder;
+    (void)with_subfolders;
+  }
   // From now on `observer` hears of each file such a search puts back (or
   // would), during its FindFirst; the same terms as the left-out observer.
   virtual void SetPutBackObserver(

@@ -60,6 +60,10 @@ class ForwardingFileServices : public FileServices {
       std::function<void(const PutBackEntry&)> observer) override {
     inner_.SetPutBackObserver(std::move(observer));
   }
+  void SetPutBackScope(const std::string& dos_folder,
+                       bool with_subfolders) override {
+    inner_.SetPutBackScope(dos_folder, with_subfolders);
+  }
 
   int SetFileAttr(const std::string& path, int attr) override {
     return inner_.SetFileAttr(path, attr);

@@ -70,12 +70,10 @@ PreviewFileServices::PreviewFileServices(FileServices& inner)
     if (observer) observer(entry);
   });
   inner.SetPutBackObserver([this](const PutBackEntry& entry) {
-    // A leftover the real search would put back is then a file of the
-    // folder, which keeps it from being removed.
-    if (t_looking == this) {
-      ++t_unseen_entries;
-      return;
-    }
+    // A leftover the real search would put back is a file of the folder's
+    // view under its own name, gone where this preview erased it, or told
+    // left out under that name: not one more entry the view leaves out.
+    if (t_looking == this) return;
     std::function<void(const PutBackEntry&)> observer;
     {
       const std::lock_guard<std::mutex> lock(observers_guard_);

@@ -13,14 +13,18 @@
 //     that a forced read-only file then passes the read-only test and a
 //     forced hidden or system file the file-exists test; RevertFileAttr puts
 //     back what the last reset of the file took away;
+//   - a leftover of an interrupted erasure that the real run would put
+//     back is a file of its folder under its own name (the inner services
+//     show it so, read through its temporary name, which stays): it is
+//     compared, erased and keeps its folder as the file put back would;
 //   - a folder whose entries all went counts as empty for RmDir, unless
 //     its host listing holds more than the view shows: an entry the view
 //     leaves out (a link, FIFO, socket, device, a name without a DOS form,
-//     a case collision, a pseudo file system's mount point) or a leftover
-//     of an interrupted erasure, as the inner services' observers tell
-//     them during the preview's own look into the folder. Those looks are
-//     the preview's alone: observers set on the preview hear only of the
-//     searches made through it.
+//     a case collision, a pseudo file system's mount point, a trash
+//     folder, a leftover not to be put back), as the inner services'
+//     observers tell them during the preview's own look into the folder.
+//     Those looks are the preview's alone: observers set on the preview
+//     hear only of the searches made through it.
 //
 // The refusals are the real services' own (dos/file_services.h): read-only
 // by the attribute searches report, the erasure's expected and kept files
@@ -44,10 +48,8 @@
 //   - what the host itself refuses: a file or folder of another owner, a
 //     folder without write permission, a read-only mount, a file system that
 //     keeps no extended attributes (where hidden or system bits cannot
-//     change);
-//   - a file left by an interrupted erasure: the real run puts it back
-//     under its own name and then compares it as any other file; the
-//     preview only tells that it would, and its log goes on without it.
+//     change), the rename that puts a leftover of an interrupted erasure
+//     back (refused, it leaves the file where it is, left out).
 #pragma once
 
 #include <cstdint>

@@ -166,7 +166,35 @@ struct Reached {
   int not_erased = 0;
   // Folders that an entry left out of the view kept: all their files went.
   int kept_by_unseen = 0;
+  // Leftovers of interrupted erasures the real run put back, those of them
+  // it then erased, and those it left under their temporary names.
+  int put_back = 0;
+  int put_back_and_erased = 0;
+  int leftovers_kept = 0;
 };
+
+// What became of the leftovers of `c` in the real run `h`.
+void CountLeftovers(const SweepHarness& h, const SweepCase& c,
+                    Reached& reached) {
+  const std::vector<std::string>& lines = h.log.History();
+  for (const LeftoverFile& l : c.tree.leftovers) {
+    if (h.HostExists('c', l.path)) {
+      ++reached.leftovers_kept;
+      continue;
+    }
+    ++reached.put_back;
+    const std::string folder = l.path.substr(0, l.path.rfind('/'));
+    const std::string temp = l.path.substr(folder.size() + 1);
+    const std::string own = temp.substr(temp.find('-', 18) + 1);
+    const std::string erasure =
+        UpperCase(FileErasedLine(DosPath(folder + "/" + own)));
+    if (std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+          return UpperCase(line) == erasure;
+        })) {
+      ++reached.put_back_and_erased;
+    }
+  }
+}
 
 void Count(const std::vector<std::string>& lines, const SweepCase& c,
            Reached& reached) {
@@ -231,10 +259,13 @@ std::vector<std::string> AsTheRealRunWritesThem(
 TEST(PreviewDifferentialTest, SweepLogsAgreeAndThePreviewedTreeStaysAsItWas) {
   if (testing::WineHidesDotFiles()) GTEST_SKIP() << kDotFilesHidden;
   Reached reached;
-  for (uint32_t seed = 1; seed <= 50; ++seed) {
+  for (uint32_t seed = 1; seed <= 100; ++seed) {
     std::mt19937 random(seed);
     SweepCase c = RandomSweepCase(random);
     AddUnseenEntries(random, c);
+    // The trees past the first fifty hold leftovers of interrupted
+    // erasures too, which the real run puts back and the preview shows so.
+    if (seed > 50) AddLeftovers(random, c);
     SCOPED_TRACE("tree " + std::to_string(seed) + ": " + Describe(c));
     // Each harness has its own temporary drive c:, so the DOS paths agree.
     SweepHarness real("c");
@@ -258,7 +289,8 @@ TEST(PreviewDifferentialTest, SweepLogsAgreeAndThePreviewedTreeStaysAsItWas) {
     EXPECT_EQ(preview.view1.CurrentFolder(), real.view1.CurrentFolder());
     EXPECT_EQ(preview.view2.CurrentFolder(), real.view2.CurrentFolder());
     EXPECT_EQ(SnapshotOf(preview.drives.HostPath('c')), before);
-    Count(real.log.History(), c, reached);
+    if (seed <= 50) Count(real.log.History(), c, reached);
+    CountLeftovers(real, c, reached);
   }
   EXPECT_GE(reached.erased_plain, 20);
   EXPECT_GE(reached.erased_forced, 8);
@@ -266,6 +298,9 @@ TEST(PreviewDifferentialTest, SweepLogsAgreeAndThePreviewedTreeStaysAsItWas) {
   EXPECT_GE(reached.not_erased, 8);
 #ifndef _WIN32
   EXPECT_GE(reached.kept_by_unseen, 3);
+  EXPECT_GE(reached.put_back, 25);
+  EXPECT_GE(reached.put_back_and_erased, 8);
+  EXPECT_GE(reached.leftovers_kept, 30);
 #endif
 }
 

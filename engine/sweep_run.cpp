@@ -98,6 +98,23 @@ void SweepRun::Run() {
   };
   p.button.SetClickHandler(ClickHandler::kStop);
 
+  // Leftovers of interrupted erasures go back in the sweep folder alone
+  // (and below it, with its subfolders): never in a reference folder
+  // outside it, nor, between runs, in a folder merely shown.
+  const bool sweep_subfolders =
+      p.options.IsChecked(RunOption::kSweepSubfolders);
+  p.files.SetPutBackScope(p.sweep_view.CurrentFolder(), sweep_subfolders);
+  struct PutBackScope {
+    FileServices& files;
+    ~PutBackScope() {
+      try {
+        files.SetPutBackScope("", false);
+      } catch (...) {
+        // Out of memory on the way out: the next run sets its own scope.
+      }
+    }
+  } put_back_scope{p.files};
+
   p.reference.Reset();
   p.log.PlainAppend(RunStartsLine());
   if (events_ != nullptr) events_->RunStarted(mode_);
@@ -110,7 +127,7 @@ void SweepRun::Run() {
   p.sweep.Reset();
   p.log.PlainAppend(SweepScanLine());
   ListFiles(p.files, p.yielder, p.sweep_view.CurrentFolder(), p.sweep,
-            p.options.IsChecked(RunOption::kSweepSubfolders), not_read);
+            sweep_subfolders, not_read);
   totals_.scans_done = true;
   p.log.PlainAppend(SweepCountLine(p.sweep.FileCount()));
   if (events_ != nullptr) events_->SweepScanned(p.sweep.FileCount());

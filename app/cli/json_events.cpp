@@ -103,6 +103,8 @@ const char* JsonCauseName(LeftOutCause cause) {
       return "pseudo-file-system";
     case LeftOutCause::kInterruptedErasure:
       return "interrupted-erasure";
+    case LeftOutCause::kTrashFolder:
+      return "trash-folder";
   }
   return "unknown";
 }

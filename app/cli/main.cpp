@@ -83,6 +83,9 @@ bool ShowFolder(FileServices& files, FolderListModel& view,
 
 int Run(const CliArguments& args) {
   std::unique_ptr<FileServices> disk = MakeSystemFileServices();
+  // Leftovers of interrupted erasures go back only where the run sets it,
+  // in the sweep folder: none in the folders the views merely show.
+  disk->SetPutBackScope("", false);
   // On the real services, beneath a preview: a dry run changes nothing
   // either way, and prints the log a trashing run would.
   std::unique_ptr<Wastebasket> basket;

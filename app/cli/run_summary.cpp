@@ -30,6 +30,8 @@ std::string LeftOutCountText(LeftOutCause cause, int64_t n) {
                      "pseudo file system mount points");
     case LeftOutCause::kInterruptedErasure:  // on a line of its own
       return Grouped(n) + " not put back";
+    case LeftOutCause::kTrashFolder:
+      return Counted(n, "trash folder", "trash folders");
   }
   return Grouped(n);
 }
@@ -49,6 +51,8 @@ const char* LeftOutCauseText(LeftOutCause cause) {
       return "pseudo file system";
     case LeftOutCause::kInterruptedErasure:
       return "left by an interrupted erasure";
+    case LeftOutCause::kTrashFolder:
+      return "trash folder";
   }
   return "unknown";
 }
@@ -56,7 +60,7 @@ const char* LeftOutCauseText(LeftOutCause cause) {
 constexpr LeftOutCause kLeftOutCauses[] = {
     LeftOutCause::kNoShiftJisForm, LeftOutCause::kForbiddenName,
     LeftOutCause::kCaseCollision, LeftOutCause::kNotFileOrFolder,
-    LeftOutCause::kPseudoFileSystem};
+    LeftOutCause::kPseudoFileSystem, LeftOutCause::kTrashFolder};
 
 }  // namespace
 

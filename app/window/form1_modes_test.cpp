@@ -337,6 +337,34 @@ TEST_F(ModesTest, NoTrashForTheSweepFolderShowsTheErrorBoxAndStartsNoRun) {
   EXPECT_EQ(form->Button1.Caption(), Sjis("開始"));
 }
 
+// Leftovers of interrupted erasures go back where a run sweeps, alone: not
+// in a folder the lists merely show, nor in the reference folder.
+TEST_F(ModesTest, LeftoversGoBackInTheSweepFolderAlone) {
+  WriteDuplicates();
+  const std::string tag = ".dupereap-erasing-0123456789abcdef-";
+  const std::string in_ref =
+      drives.WriteFile('c', "REF/" + tag + "R.TXT", "same bytes");
+  const std::string in_sweep =
+      drives.WriteFile('c', "SWEEP/" + tag + "S.TXT", "same bytes");
+  const std::string shown =
+      drives.WriteFile('c', "ELSE/SUB/" + tag + "E.TXT", "else");
+  StartWith({});
+  form->DirectoryListBox1.MoveTo("c:\\ELSE");
+  form->DirectoryListBox1.MoveTo("c:\\ELSE\\SUB");
+  EXPECT_TRUE(fs::exists(shown));
+  RunOver("c:\\REF", "c:\\SWEEP");
+  // Put back, S.TXT was compared and erased as any other duplicate.
+  EXPECT_TRUE(
+      LogHas(Sjis("c:\\ref\\A.TXTとc:\\sweep\\S.TXTは同じファイルです")));
+  EXPECT_FALSE(fs::exists(in_sweep));
+  EXPECT_FALSE(fs::exists(drives.HostPath('c', "SWEEP/S.TXT")));
+  EXPECT_TRUE(fs::exists(in_ref));
+  EXPECT_FALSE(fs::exists(drives.HostPath('c', "REF/R.TXT")));
+  form->DirectoryListBox1.MoveTo("c:\\ELSE\\SUB");
+  EXPECT_TRUE(fs::exists(shown));
+  EXPECT_FALSE(fs::exists(drives.HostPath('c', "ELSE/SUB/E.TXT")));
+}
+
 TEST_F(ModesTest, HostFolderOfFindsTheFolderTheServicesName) {
   drives.MakeFolder('c', "Work/Old Files");
   drives.MakeFolder('c', "work2");

@@ -13,6 +13,7 @@ namespace dupereap {
 WindowSession::WindowSession(std::unique_ptr<FileServices> disk,
                              const WindowArguments& args)
     : mode_(ModeOf(args)), jobs_(args.jobs), disk_(std::move(disk)) {
+  disk_->SetPutBackScope("", false);  // nothing here leaves leftovers
   // The arguments refuse --trash on this system.
   if (args.dry_run) preview_ = std::make_unique<PreviewFileServices>(*disk_);
 }
@@ -21,6 +22,9 @@ WindowSession::WindowSession(std::unique_ptr<FileServices> disk,
                              const DriveTable& drives,
                              const WindowArguments& args)
     : mode_(ModeOf(args)), jobs_(args.jobs), disk_(std::move(disk)) {
+  // Leftovers of interrupted erasures go back only where a run sets it, in
+  // its sweep folder: none in the folders the lists merely show.
+  disk_->SetPutBackScope("", false);
   // Beneath a preview too, as the tool's: a dry run then shows what a
   // trashing run would do, and is refused where that run would be.
   if (args.trash) {

@@ -74,32 +74,44 @@ std::error_code DirectorySearch::Next(SearchRec& rec) {
   return NextOfSearch(rec);
 }
 
+void DirectorySearch::SetPutBackLeftovers(bool put_back) {
+  put_back_leftovers_ = put_back;
+  ViewRules rules = cache_.Rules();
+  rules.SetShowsPutBacks(!put_back);
+  cache_.SetRules(std::move(rules));
+}
+
+void DirectorySearch::SetPutBackScope(std::optional<std::string> host_folder,
+                                      bool with_subfolders) {
+  ViewRules rules = cache_.Rules();
+  rules.SetPutBackScope(std::move(host_folder), with_subfolders);
+  cache_.SetRules(std::move(rules));
+}
+
 bool DirectorySearch::PutBackLeftovers(const std::string& folder,
                                        const FolderListing& listed,
                                        std::vector<PutBackEntry>& out) const {
+  if (!put_back_leftovers_) {
+    // The view shows them as put back, under the same rules.
+    for (const ShownPutBack& shown : listed.ShownPutBacks()) {
+      out.push_back(PutBackEntry{JoinHostPath(folder, shown.temp_name),
+                                 JoinHostPath(folder, shown.own_name), false});
+    }
+    return false;
+  }
+  if (!cache_.Rules().InPutBackScope(folder)) return false;
   bool renamed = false;
   for (const LeftOutName& left_out : listed.LeftOut()) {
     if (left_out.cause != LeftOutCause::kInterruptedErasure) continue;
     std::optional<ErasureLeftoverName> leftover =
         ParseErasureTempName(left_out.host_name);
-    if (!leftover || !leftover->may_put_back) continue;
-    PutBackEntry entry{JoinHostPath(folder, left_out.host_name),
-                       JoinHostPath(folder, leftover->own_name),
-                       put_back_leftovers_};
-    if (put_back_leftovers_) {
-      // Never over an entry: a name taken (or a folder that refuses the
-      // rename) leaves the file where it is, left out.
-      if (MoveBack(folder, left_out.host_name, leftover->own_name)) continue;
-      renamed = true;
-    } else {
-      struct stat st {};
-      const HostAt at(entry.host_path);
-      if (!at.Ok() || fstatat(at.Dir(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
-          errno != ENOENT) {
-        continue;  // taken, or cannot be told free
-      }
-    }
-    out.push_back(std::move(entry));
+    if (!leftover || !MayPutBack(*leftover)) continue;
+    // Never over an entry: a name taken (or a folder that refuses the
+    // rename) leaves the file where it is, left out.
+    if (MoveBack(folder, left_out.host_name, leftover->own_name)) continue;
+    renamed = true;
+    out.push_back(PutBackEntry{JoinHostPath(folder, left_out.host_name),
+                               JoinHostPath(folder, leftover->own_name), true});
   }
   return renamed;
 }

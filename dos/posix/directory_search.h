@@ -17,13 +17,18 @@
 // folder's view, a read, only leaves it out; the search, which the scans of
 // both sides make of every folder they list, renames it back (never over an
 // entry) and reads the folder again, so that the file is found as any
-// other. Searches of one name put nothing back.
+// other. Searches of one name put nothing back, and no search puts back
+// outside the put-back scope (the sweep folder's, as the run sets it): a
+// leftover there stays as it is, left out. Where the search only tells (a
+// preview), the views show each leftover that would go back under its own
+// name, and the search tells of those.
 #pragma once
 
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -60,7 +65,13 @@ class DirectorySearch {
   }
   // Whether leftovers of interrupted erasures are put back, or only told
   // (dos/file_services.h), and who hears of them.
-  void SetPutBackLeftovers(bool put_back) { put_back_leftovers_ = put_back; }
+  // Only told, the views show the leftovers as put back (dos/posix/view/
+  // view_rules.h).
+  void SetPutBackLeftovers(bool put_back);
+  // Where leftovers go back: in `host_folder` (and below it, with
+  // `with_subfolders`) only; nothing: nowhere.
+  void SetPutBackScope(std::optional<std::string> host_folder,
+                       bool with_subfolders);
   void SetPutBackObserver(std::function<void(const PutBackEntry&)> observer) {
     put_back_observer_ = std::move(observer);
   }
@@ -82,9 +93,10 @@ class DirectorySearch {
                       const std::vector<const ListedEntry*>& entries,
                       std::vector<struct stat>& out) const;
 
-  // Puts back (or, when only told, finds free the name of) each leftover
-  // of an interrupted erasure that `listed`, the view of `folder`, left
-  // out; each in `out`. True when one was renamed, which takes a new read.
+  // Puts back each leftover of an interrupted erasure that `listed`, the
+  // view of `folder`, left out and the put-back scope takes in (or, when
+  // only told, takes each the view shows as put back); each in `out`. True
+  // when one was renamed, which takes a new read.
   bool PutBackLeftovers(const std::string& folder, const FolderListing& listed,
                         std::vector<PutBackEntry>& out) const;
 

@@ -169,8 +169,13 @@ TEST_F(FileServicesLeftoversTest, OnlyToldWhereNothingMayChange) {
     SCOPED_TRACE(&services == files.get() ? "services" : "preview");
     put_back.clear();
     left_out.clear();
+    // Shown as the folder would be once it was put back: found under its
+    // own name and read through its temporary one, which stays.
     EXPECT_EQ(Listed(services),
-              (std::vector<std::string>{".", "..", "c.txt"}));
+              (std::vector<std::string>{".", "..", "b.txt", "c.txt"}));
+    EXPECT_TRUE(services.FileExists("c:\\f\\b.txt"));
+    EXPECT_EQ(testing::ReadAllThrough(services, "c:\\f\\b.txt"), "bee");
+    EXPECT_EQ(services.HostPathOf("c:\\f\\b.txt"), Host(kLeftoverOfB));
     EXPECT_EQ(OnDisk(folder), before);
     ASSERT_EQ(put_back.size(), 1u);
     EXPECT_EQ(put_back[0].host_path, Host("b.txt"));

@@ -93,6 +93,7 @@ class PosixFileServices final : public DosFront<PosixFileServices> {
   }
 
   void SetPutBackLeftovers(bool put_back) override {
+    const ChangeLock change(changes_);
     const Lock lock(views_);
     search_.SetPutBackLeftovers(put_back);
   }
@@ -101,6 +102,26 @@ class PosixFileServices final : public DosFront<PosixFileServices> {
       std::function<void(const PutBackEntry&)> observer) override {
     const Lock lock(views_);
     search_.SetPutBackObserver(std::move(observer));
+  }
+
+  void SetPutBackScope(const std::string& dos_folder,
+                       bool with_subfolders) override {
+    // As a search's settings change: never while one is under way.
+    const ChangeLock change(changes_);
+    const Lock lock(views_);
+    std::optional<std::string> host;  // nowhere, unless a folder is named
+    if (!dos_folder.empty()) {
+      DosResult<Target> found =
+          resolver_.Locate(dos_folder, PathKind::kMayNameFolder);
+      if (!found.ok() && IsOutOfMemory(found.error())) {
+        throw OutOfMemoryError();
+      }
+      if (found.ok() && !found->is_nul &&
+          (found->is_root || found->entry.IsFolder())) {
+        host = found->host_path;
+      }
+    }
+    search_.SetPutBackScope(std::move(host), with_subfolders);
   }
 
   int SetFileAttr(const std::string& path, int attr) override {

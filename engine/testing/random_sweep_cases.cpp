@@ -63,6 +63,9 @@ void Build(TempDrives& drives, const Tree& tree) {
                            drives.HostPath('c', f.path));
     }
   }
+  for (const LeftoverFile& l : tree.leftovers) {
+    drives.WriteFile('c', l.path, l.bytes);
+  }
   for (const UnseenEntry& u : tree.unseen) MakeUnseen(drives, u);
   const std::unique_ptr<FileServices> setter = drives.MakeServices();
   for (const TreeFile& f : tree.files) {
@@ -221,6 +224,69 @@ void AddUnseenEntries(std::mt19937& random, SweepCase& c) {
 #endif
 }
 
+void AddLeftovers(std::mt19937& random, SweepCase& c) {
+#ifdef _WIN32
+  (void)random;
+  (void)c;
+#else
+  Tree& tree = c.tree;
+  const auto tag = [&] {
+    static const char kHex[] = "0123456789abcdef";
+    std::string digits;
+    for (int i = 0; i < 16; ++i) {
+      digits += kHex[std::uniform_int_distribution<int>(0, 15)(random)];
+    }
+    return digits;
+  };
+  const std::vector<std::string> own_names = {"F1.TXT", "f2.txt", "DATA",
+                                              "NEW.TXT", "Back.bin"};
+  const int count = std::uniform_int_distribution<int>(0, 4)(random);
+  for (int i = 0; i < count; ++i) {
+    const std::string folder = Pick(random, tree.folders);
+    std::string own = Pick(random, own_names);
+    std::string name;
+    switch (std::uniform_int_distribution<int>(0, 5)(random)) {
+      case 0:
+      case 1:
+      case 2:  // its own name free or taken, as it falls
+        name = ".dupereap-erasing-" + tag() + "-" + own;
+        break;
+      case 3: {  // free but for its letter case: a case collision once back
+        std::vector<std::string> here;
+        for (const TreeFile& f : tree.files) {
+          if (f.path.substr(0, f.path.rfind('/')) == folder) {
+            here.push_back(f.path);
+          }
+        }
+        if (here.empty()) continue;
+        own = Pick(random, here).substr(folder.size() + 1);
+        for (char& ch : own) {
+          if (ch >= 'A' && ch <= 'Z') {
+            ch = static_cast<char>(ch - 'A' + 'a');
+          } else if (ch >= 'a' && ch <= 'z') {
+            ch = static_cast<char>(ch - 'a' + 'A');
+          }
+        }
+        name = ".dupereap-erasing-" + tag() + "-" + own;
+        break;
+      }
+      case 4:  // an earlier version's form: never put back
+        name = ".dupereap-" + tag().substr(0, 8) + "-" + own;
+        break;
+      case 5:  // its own name of the form itself: never put back
+        name = ".dupereap-erasing-" + tag() + "-.dupereap-erasing-" + tag() +
+               "-" + own;
+        break;
+    }
+    LeftoverFile l{folder + "/" + name, "leftover"};
+    if (!tree.files.empty() && Chance(random, 0.8)) {
+      l.bytes = Pick(random, tree.files).bytes;
+    }
+    tree.leftovers.push_back(l);
+  }
+#endif
+}
+
 std::string Describe(const SweepCase& c) {
   std::ostringstream out;
   out << "reference " << c.sides.reference << ", sweep " << c.sides.sweep
@@ -241,6 +307,10 @@ std::string Describe(const SweepCase& c) {
     out << "  " << f.path << " (" << f.bytes.size() << " bytes \""
         << f.bytes.substr(0, 8) << "\", attr 0x" << std::hex << f.attr
         << std::dec << ")\n";
+  }
+  for (const LeftoverFile& l : c.tree.leftovers) {
+    out << "  " << l.path << " (left by an interrupted erasure, "
+        << l.bytes.size() << " bytes \"" << l.bytes.substr(0, 8) << "\")\n";
   }
   return out.str();
 }

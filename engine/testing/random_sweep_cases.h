@@ -36,10 +36,18 @@ struct UnseenEntry {
   std::string bytes;   // kNoDosName: its bytes
 };
 
+// A plain file an interrupted erasure left under its temporary name
+// (dos/posix/view/erasure_temp_name.h): its path, the temporary name last.
+struct LeftoverFile {
+  std::string path;
+  std::string bytes;
+};
+
 struct Tree {
   std::vector<std::string> folders;  // made even where they hold nothing
   std::vector<TreeFile> files;
   std::vector<UnseenEntry> unseen;  // made last
+  std::vector<LeftoverFile> leftovers;  // made after the files
 };
 
 // The DOS path on drive c: of a path below its root.
@@ -90,6 +98,13 @@ SweepCase RandomSweepCase(std::mt19937& random);
 // RandomSweepCase, so that the trees of callers that add none stay as
 // they were.
 void AddUnseenEntries(std::mt19937& random, SweepCase& c);
+
+// Adds to the case's tree, where the host's erasure leaves them (not on
+// Windows), a few files left by interrupted erasures, on either side: with
+// their own name free (often a duplicate's bytes), taken, free but for its
+// letter case, of an earlier version's form, or itself of the form. Drawn
+// after AddUnseenEntries, as that is after RandomSweepCase.
+void AddLeftovers(std::mt19937& random, SweepCase& c);
 
 // The case, for a failure message.
 std::string Describe(const SweepCase& c);

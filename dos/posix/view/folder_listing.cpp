@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -34,6 +35,8 @@ struct HostEntry {
   std::string host_name;
   std::optional<std::string> dos_name;
   struct stat st;
+  // A leftover shown as put back: the own name it goes under (else empty).
+  std::string shown_name = {};
 };
 
 }  // namespace
@@ -73,12 +76,16 @@ size_t FolderListing::MemoryBytes() const {
                  b.entries.capacity() * sizeof(ListedEntry) +
                  b.by_key.HeapBytes() + b.by_host_name.HeapBytes() +
                  b.left_out.capacity() * sizeof(LeftOutName) +
+                 b.shown_put_backs.capacity() * sizeof(ShownPutBack) +
                  b.raw_names.capacity() + b.raw.capacity() * sizeof(RawEntry) +
                  erased_.capacity() / 8;
   for (const ListedEntry& e : b.entries) {
     bytes += StringHeapBytes(e.dos_name) + StringHeapBytes(e.host_name);
   }
   for (const LeftOutName& l : b.left_out) bytes += StringHeapBytes(l.host_name);
+  for (const ShownPutBack& p : b.shown_put_backs) {
+    bytes += StringHeapBytes(p.temp_name) + StringHeapBytes(p.own_name);
+  }
   if (remaining_) bytes += remaining_->capacity() * sizeof(ListedEntry);
   return bytes;
 }
@@ -181,7 +188,13 @@ bool FolderListing::EarlierViewLessRemoved(const Body& before,
     gone.emplace(b_name, true);
   }
   if (j != raw.size()) return false;
+  // A leftover shown as put back that went frees its own name for another
+  // leftover: that too takes a full read.
+  for (const ShownPutBack& p : before.shown_put_backs) {
+    if (gone.count(p.temp_name) != 0) return false;
+  }
   out.left_out = before.left_out;  // every entry gone was one of the view's
+  out.shown_put_backs = before.shown_put_backs;
   out.entries.reserve(before.entries.size() - gone.size());
   for (const ListedEntry& e : before.entries) {
     if (gone.count(e.host_name) == 0) out.entries.push_back(e);
@@ -190,9 +203,46 @@ bool FolderListing::EarlierViewLessRemoved(const Body& before,
   return true;
 }
 
+namespace {
+
+// The leftovers of `raw_names` (the host entries of the folder open at
+// `fd`) that a preview shows as put back, temporary name -> own name: as
+// the real search puts them back, in the order of their temporary names,
+// each only under an own name no entry has (nor one put back before it),
+// and only a plain file with a DOS name (one without is left out for its
+// name, never put back).
+std::map<std::string, std::string> PutBacksToShow(
+    int fd, const std::vector<std::string_view>& raw_names) {
+  std::map<std::string, std::string> shown;
+  std::set<std::string, std::less<>> taken(raw_names.begin(), raw_names.end());
+  std::vector<std::string_view> leftovers;
+  for (const std::string_view name : raw_names) {
+    const std::optional<ErasureLeftoverName> leftover =
+        ParseErasureTempName(name);
+    if (leftover && MayPutBack(*leftover)) leftovers.push_back(name);
+  }
+  std::sort(leftovers.begin(), leftovers.end());
+  for (const std::string_view name : leftovers) {
+    std::string own = ParseErasureTempName(name)->own_name;
+    if (taken.count(own) != 0 || !DosNameOfHostName(name)) continue;
+    struct stat st {};
+    const std::string host_name(name);
+    if (fstatat(fd, host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode)) {
+      continue;
+    }
+    taken.insert(own);
+    shown.emplace(host_name, std::move(own));
+  }
+  return shown;
+}
+
+}  // namespace
+
 int FolderListing::Read(const std::string& host_folder, bool follow_link,
                         FolderListing& out, const FolderListing* earlier,
-                        FolderChangeWatch* watch, int* watch_id) {
+                        FolderChangeWatch* watch, int* watch_id,
+                        const ViewRules* rules) {
   out = FolderListing();
   if (watch_id != nullptr) *watch_id = -1;
   int64_t started = CoarseNow();
@@ -262,6 +312,29 @@ int FolderListing::Read(const std::string& host_folder, bool follow_link,
   std::vector<HostEntry> found;
   std::unordered_map<std::string, int> key_count;
   bool stats_all_read = true;
+  std::map<std::string, std::string> put_backs_to_show;
+  if (rules != nullptr && rules->ShowsPutBacks() &&
+      rules->InPutBackScope(host_folder)) {
+    std::vector<std::string_view> names;
+    names.reserve(body->raw.size());
+    for (const RawEntry& raw : body->raw) {
+      names.emplace_back(body->raw_names.data() + raw.name_offset,
+                         raw.name_size);
+    }
+    put_backs_to_show = PutBacksToShow(fd, names);
+  }
+  // Whether the folder is the top of a mount, asked once and only for an
+  // entry named as a trash there is.
+  std::optional<bool> mount_top;
+  const auto at_mount_top = [&] {
+    if (!mount_top) {
+      struct stat up {};
+      mount_top = fstatat(fd, "..", &up, 0) != 0 ||
+                  up.st_dev != out.folder_st_.st_dev ||
+                  up.st_ino == out.folder_st_.st_ino;
+    }
+    return *mount_top;
+  };
   for (const RawEntry& raw : body->raw) {
     const std::string host_name =
         body->raw_names.substr(raw.name_offset, raw.name_size);
@@ -286,6 +359,25 @@ int FolderListing::Read(const std::string& host_folder, bool follow_link,
       stats_all_read = false;
       continue;
     }
+    // (One replaced since by other than a plain file is as any entry.)
+    const auto shown = put_backs_to_show.find(host_name);
+    struct stat shown_st {};
+    if (shown != put_backs_to_show.end() &&
+        fstatat(fd, host_name.c_str(), &shown_st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(shown_st.st_mode)) {
+      // As the folder would be with it put back: under its own name,
+      // which may be left out in turn.
+      const std::string& own = shown->second;
+      HostEntry e{host_name, DosNameOfHostName(own), shown_st, own};
+      body->shown_put_backs.push_back(ShownPutBack{host_name, own});
+      if (!e.dos_name) {
+        body->left_out.push_back(LeftOutName{own, WhyNoDosName(own)});
+        continue;
+      }
+      ++key_count[NameKey(*e.dos_name)];
+      found.push_back(std::move(e));
+      continue;
+    }
     HostEntry e{std::string(name), DosNameOfHostName(name), {}};
     if (!e.dos_name) {  // never shown, so it collides with nothing
       body->left_out.push_back(
@@ -305,6 +397,13 @@ int FolderListing::Read(const std::string& host_folder, bool follow_link,
           LeftOutName{host_name, LeftOutCause::kInterruptedErasure});
       continue;
     }
+    // No one's copy, never entered: a trash folder collides with none.
+    if (rules != nullptr &&
+        rules->IsTrashFolder(host_folder, name, e.st, at_mount_top)) {
+      body->left_out.push_back(
+          LeftOutName{host_name, LeftOutCause::kTrashFolder});
+      continue;
+    }
     ++key_count[NameKey(*e.dos_name)];
     found.push_back(std::move(e));
   }
@@ -314,8 +413,9 @@ int FolderListing::Read(const std::string& host_folder, bool follow_link,
   body->entries.reserve(found.size());  // nearly always all of them
   for (HostEntry& e : found) {
     if (key_count[NameKey(*e.dos_name)] > 1) {
-      body->left_out.push_back(
-          LeftOutName{std::move(e.host_name), LeftOutCause::kCaseCollision});
+      body->left_out.push_back(LeftOutName{
+          std::move(e.shown_name.empty() ? e.host_name : e.shown_name),
+          LeftOutCause::kCaseCollision});
       continue;
     }
     if (!S_ISREG(e.st.st_mode) && !S_ISDIR(e.st.st_mode)) {
@@ -342,6 +442,10 @@ int FolderListing::Read(const std::string& host_folder, bool follow_link,
   std::sort(body->left_out.begin(), body->left_out.end(),
             [](const LeftOutName& a, const LeftOutName& b) {
               return a.host_name < b.host_name;
+            });
+  std::sort(body->shown_put_backs.begin(), body->shown_put_backs.end(),
+            [](const ShownPutBack& a, const ShownPutBack& b) {
+              return a.temp_name < b.temp_name;
             });
   body->IndexEntries();
   out.body_ = std::move(body);

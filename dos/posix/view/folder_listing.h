@@ -6,9 +6,11 @@
 // no other name of the folder equals ignoring letter case, and that are not
 // mount points of pseudo file systems (dos/posix/view/pseudo_mounts.h), nor plain
 // files under the temporary name of an interrupted erasure (dos/posix/view/
-// erasure_temp_name.h: to be put back, never compared). Everything else is
-// left out, so that a DOS path can only ever lead to an entry of a
-// view. The view also keeps what it left out, and why, so that a user can be
+// erasure_temp_name.h: to be put back, never compared), nor trash folders
+// (dos/posix/view/view_rules.h: no one's copy). Everything else is left
+// out, so that a DOS path can only ever lead to an entry of a view. Under
+// a preview's rules a leftover that would be put back is shown as it
+// would be once back: under its own name, with its temporary host name. The view also keeps what it left out, and why, so that a user can be
 // told which of the folder's files the program never sees.
 //
 // A view is read much more often than its folder changes, and stat'ing every
@@ -39,6 +41,7 @@
 #include "dos/posix/view/entry_stat.h"
 #include "dos/posix/view/folder_change_watch.h"
 #include "dos/posix/view/name_hash_index.h"
+#include "dos/posix/view/view_rules.h"
 
 namespace dupereap {
 
@@ -54,6 +57,14 @@ struct ListedEntry {
 struct LeftOutName {
   std::string host_name;  // as the host names it
   LeftOutCause cause;
+};
+
+// A leftover of an interrupted erasure that a preview's view shows as put
+// back (dos/posix/view/view_rules.h): its temporary host name, which the
+// entry keeps, and the own name it shows under.
+struct ShownPutBack {
+  std::string temp_name;
+  std::string own_name;
 };
 
 // How a view came to be. FolderListing::Read sets the first two; the cache
@@ -85,6 +96,16 @@ class FolderListing {
   // host names, as of the read the view's entries come from: a left-out
   // entry that has gone since is not among them.
   const std::vector<LeftOutName>& LeftOut() const { return body_->left_out; }
+  // The leftovers that the view shows as put back, under rules that show
+  // put-backs (a preview), sorted by their temporary names. Each is as the
+  // folder would be once it was put back: an entry of the view under its
+  // own DOS name and its temporary host name, or, where its own name would
+  // be left out (no DOS form, a case collision), left out under its own
+  // name. None under other rules: there they are left out
+  // (kInterruptedErasure), to be put back.
+  const std::vector<ShownPutBack>& ShownPutBacks() const {
+    return body_->shown_put_backs;
+  }
   // lstat (or stat for a drive root) of the folder as it was listed.
   const struct stat& FolderStat() const { return folder_st_; }
 
@@ -96,9 +117,12 @@ class FolderListing {
   // being stat'ed and converted again.
   // With `watch`, the folder is watched before it is read and `*watch_id`
   // is the watch, or -1 when its changes cannot all be told.
+  // With `rules`, the view also leaves out the trash folders and shows
+  // put-backs as they say (dos/posix/view/view_rules.h).
   static int Read(const std::string& host_folder, bool follow_link,
                   FolderListing& out, const FolderListing* earlier = nullptr,
-                  FolderChangeWatch* watch = nullptr, int* watch_id = nullptr);
+                  FolderChangeWatch* watch = nullptr, int* watch_id = nullptr,
+                  const ViewRules* rules = nullptr);
 
   // The view less the entry of this host name, as after erasing it: a
   // listed entry going can let no other entry in.
@@ -146,6 +170,7 @@ class FolderListing {
     NameHashIndex<NameCase::kIgnored> by_key;  // entries by DOS name
     NameHashIndex<NameCase::kExact> by_host_name;
     std::vector<LeftOutName> left_out;
+    std::vector<ShownPutBack> shown_put_backs;
     // Every host entry but "." and "..", in readdir order.
     std::string raw_names;
     std::vector<RawEntry> raw;

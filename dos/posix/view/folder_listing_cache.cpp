@@ -327,7 +327,8 @@ int FolderListingCache::ReadInto(const std::string& host_folder,
   const bool may_watch =
       earlier_watch >= 0 || folders_of_watch_.size() < most_watches_;
   int err = FolderListing::Read(host_folder, follow_link, *listing, earlier,
-                                may_watch ? watch_.get() : nullptr, &watch);
+                                may_watch ? watch_.get() : nullptr, &watch,
+                                &rules_);
   if (watch >= 0) {
     auto known = folders_of_watch_.find(watch);
     if (known == folders_of_watch_.end() &&
@@ -512,6 +513,15 @@ void FolderListingCache::Drop(const std::string& host_folder) {
        it != retired_.end() && it->first.compare(0, below.size(), below) == 0;) {
     EraseRetired(it++);
   }
+}
+
+void FolderListingCache::SetRules(ViewRules rules) {
+  const bool views_differ = rules.ViewsDifferFrom(rules_);
+  rules_ = std::move(rules);
+  if (!views_differ) return;
+  // No view read under the old rules is served, nor read from.
+  ForgetAll(false);
+  while (!retired_.empty()) EraseRetired(retired_.begin());
 }
 
 void FolderListingCache::Retire(const std::string& host_folder) {

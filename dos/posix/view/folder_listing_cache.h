@@ -44,6 +44,7 @@
 #include "dos/posix/view/folder_change_watch.h"
 #include "dos/posix/view/folder_listing.h"
 #include "dos/posix/view/folder_validation.h"
+#include "dos/posix/view/view_rules.h"
 
 namespace dupereap {
 
@@ -156,6 +157,13 @@ class FolderListingCache {
                       const std::string& host_name,
                       const std::string& temp_name);
 
+  // What the views leave out and show beyond each entry's own name and
+  // kind (dos/posix/view/view_rules.h): at first the trash of this
+  // process's environment, put-backs everywhere and none shown. A change
+  // that shows in the views forgets every view, retired ones too.
+  const ViewRules& Rules() const { return rules_; }
+  void SetRules(ViewRules rules);
+
   // The view kept now for `host_folder`, as it is, or null.
   std::shared_ptr<const FolderListing> KeptView(
       const std::string& host_folder) const;
@@ -254,6 +262,7 @@ class FolderListingCache {
                       const std::string& host_name,
                       std::vector<std::pair<uint32_t, std::string>> own);
 
+  ViewRules rules_ = ViewRules::OfProcess();
   KeptMap listings_;
   RetiredMap retired_;
   std::unique_ptr<FolderChangeWatch> watch_;  // null: stamps only

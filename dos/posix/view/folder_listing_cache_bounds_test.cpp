@@ -82,6 +82,9 @@ TEST(FolderListingCacheBoundsTest, EveryFolderOfALargeTreeIsReadOnce) {
 // Past the bound of the watch table (set small here), folders are kept by
 // their stamps: still read once, and another program's change shows.
 TEST(FolderListingCacheBoundsTest, PastTheWatchBoundViewsAreKeptByStamps) {
+  // Other tests' mounts would forget the views kept by notices, which are
+  // read again: this test counts reads.
+  testing::TakePrivateMountTable();
   constexpr int kFolders = 12;
   TempDrives drives("c");
   std::vector<std::string> folders;
