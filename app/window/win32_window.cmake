@@ -1,0 +1,37 @@
+# The window program over the Win32 controls (ui/win32): its program tests
+# and the window's tests, a GoogleTest program that makes Form1 in its own
+# process over temporary drives and drives it by the keyboard. In the cross
+# build every test runs under Wine (scripts/wine-run.sh); the window's need
+# a display, which scripts/wine-window-tests.sh gives them (a private Xvfb),
+# so they carry the label `window` and run through that script.
+if(NOT DUPEREAP_TESTS)
+  return()
+endif()
+
+# --help and --version answer without a window; another double-dash option
+# is refused before the window opens.
+add_test(NAME WindowProgram.Help COMMAND dupereap --help)
+set_tests_properties(WindowProgram.Help PROPERTIES
+                     PASS_REGULAR_EXPRESSION "Usage: dupereap")
+add_test(NAME WindowProgram.Version COMMAND dupereap --version)
+# Windows ends the line with a carriage return too.
+set_tests_properties(WindowProgram.Version PROPERTIES
+                     PASS_REGULAR_EXPRESSION "^dupereap ${PROJECT_VERSION}\r?\n$")
+add_test(NAME WindowProgram.UnknownOptionRefused
+         COMMAND dupereap --frobnicate)
+set_tests_properties(WindowProgram.UnknownOptionRefused PROPERTIES
+                     PASS_REGULAR_EXPRESSION "dupereap: unknown option --frobnicate")
+add_test(NAME WindowProgram.TrashRefused COMMAND dupereap --trash)
+set_tests_properties(WindowProgram.TrashRefused PROPERTIES
+                     PASS_REGULAR_EXPRESSION "--trash is not available on Windows")
+
+add_executable(win32_window_tests win32_form1_test.cpp)
+dupereap_layers(win32_window_tests ${DUPEREAP_WINDOW} dos/testing)
+target_link_libraries(win32_window_tests PRIVATE dupereap_form1
+                      dupereap_dos_testing GTest::gtest GTest::gtest_main)
+# The tests run one at a time (one display, one keyboard focus), each in a
+# program of its own.
+gtest_discover_tests(win32_window_tests DISCOVERY_MODE PRE_TEST
+                     DISCOVERY_TIMEOUT 120
+                     PROPERTIES LABELS window RUN_SERIAL TRUE
+                                SKIP_RETURN_CODE 77)
