@@ -78,9 +78,26 @@ LRESULT ControlWindows::Handle(TControl& control, HWND window, UINT msg,
       }
       break;
     }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX: {
+      // Every control on the button face, as the form and its containers
+      // are, but those that show text to read and edit.
+      TControl* child = ControlOf(reinterpret_cast<HWND>(lparam));
+      const bool window_colour =
+          child != nullptr ? child->OnWindowColour()
+                           : msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX;
+      const int colour = window_colour ? COLOR_WINDOW : COLOR_BTNFACE;
+      HDC dc = reinterpret_cast<HDC>(wparam);
+      SetBkColor(dc, GetSysColor(colour));
+      SetTextColor(dc, GetSysColor(window_colour ? COLOR_WINDOWTEXT : COLOR_BTNTEXT));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(colour));
+    }
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {
       const LRESULT result = CallSystem(control, window, msg, wparam, lparam);
+      if (msg == WM_SETFOCUS) control.FocusGained();
       auto* win_control = dynamic_cast<TWinControl*>(&control);
       if (win_control != nullptr &&
           WithinSameForm(window, reinterpret_cast<HWND>(wparam))) {

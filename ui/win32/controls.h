@@ -93,11 +93,16 @@ class TControl : public TObject {
   // A notification the control's window sent its parent (WM_COMMAND's
   // code).
   virtual void Notified(unsigned /*code*/) {}
+  // The control's window got the focus, before OnEnter runs.
+  virtual void FocusGained() {}
   // Owner drawing: `item` is the system's DRAWITEMSTRUCT.
   virtual void DrawItem(const void* /*item*/) {}
   // The height of the control's window for the control's height (a drop-down
   // box's window holds its list too).
   virtual int WindowHeight(int height) const { return height; }
+  // Whether the control shows its text on the window colour (an edit box),
+  // not on the button face (a check box, a group box's caption).
+  virtual bool OnWindowColour() const { return false; }
   // Whether the control and its containers up to the form are visible.
   bool VisibleInForm() const;
 

@@ -48,6 +48,7 @@ class TDirectoryListBox : public TWinControl, public FolderPicker {
   bool WndProc(TMessage& message) override;
   void Notified(unsigned code) override;
   void DrawItem(const void* item) override;
+  bool OnWindowColour() const override { return true; }
 
  private:
   friend class TDriveComboBox;

@@ -64,6 +64,10 @@ class TMemo : public TWinControl {
 
   TNotifyEvent OnChange;
 
+ protected:
+  // Read-only, yet on the window colour, as a log to read.
+  bool OnWindowColour() const override { return true; }
+
  private:
   size_t capacity_ = kDefaultCapacity;
   size_t bytes_ = 0;

@@ -66,6 +66,15 @@ void TGroupBox::SetCaption(const std::string& sjis_caption) {
   SetWindowTextW(Handle(), WideOfSjis(sjis_caption).c_str());
 }
 
+bool TGroupBox::WndProc(TMessage& message) {
+  if (message.msg != WM_ERASEBKGND) return false;
+  RECT r{0, 0, Width(), Height()};
+  FillRect(reinterpret_cast<HDC>(message.wparam), &r,
+           GetSysColorBrush(COLOR_BTNFACE));
+  message.result = 1;
+  return true;
+}
+
 TPanel::TPanel(TWinControl* parent)
     : TWinControl(parent, kPanelClass, WS_CLIPCHILDREN) {}
 
@@ -98,6 +107,8 @@ void TEdit::SetText(const std::string& sjis_text) {
   setting_text_ = false;
   OnChange(this);
 }
+
+void TEdit::FocusGained() { SendMessageW(Handle(), EM_SETSEL, 0, -1); }
 
 void TEdit::Notified(unsigned code) {
   if (code != EN_CHANGE || setting_text_) return;

@@ -45,6 +45,10 @@ class TGroupBox : public TWinControl {
   std::string Caption() const { return caption_; }
   void SetCaption(const std::string& sjis_caption);
 
+ protected:
+  // The system's group box draws its frame and caption only.
+  bool WndProc(TMessage& message) override;
+
  private:
   std::string caption_;
 };
@@ -80,6 +84,9 @@ class TEdit : public TWinControl {
 
  protected:
   void Notified(unsigned code) override;
+  bool OnWindowColour() const override { return true; }
+  // The whole text is selected, so that typing replaces it.
+  void FocusGained() override;
 
  private:
   std::string text_;
