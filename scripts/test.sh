@@ -3,9 +3,10 @@
 # with AddressSanitizer and UndefinedBehaviorSanitizer, and with
 # ThreadSanitizer) and runs the whole test suite headless in each (the
 # window's tests in the first two: Qt's own threads are not instrumented),
-# then cross-builds the Windows tool and its tests with MinGW-w64 and runs
-# them under Wine (with the check that both systems' tools give the same
-# log, and the Windows package's install and uninstall), then a short run
+# then cross-builds the Windows tool, the window over Win32 and their tests
+# with MinGW-w64 and runs them under Wine (the window's on a private Xvfb,
+# with the check that both systems' tools give the same log, and the Windows
+# package's install and uninstall), then a short run
 # of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,10 +23,12 @@ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-test
 passed=0
 # Runs one build's tests and adds its count to the total.
+# (Arguments after the build folder go to ctest.)
 run_ctest() {
-  local log
+  local log dir=$1
+  shift
   log=$(mktemp)
-  ctest --test-dir "$1" -j "$jobs" --output-on-failure | tee "$log"
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure "$@" | tee "$log"
   local n
   n=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log")
   rm -f "$log"
@@ -54,9 +57,21 @@ cmake --preset windows-cross >/dev/null
 cmake --build build-win
 if scripts/wine-run.sh build-win/text/text_tests.exe --gtest_list_tests \
      >/dev/null 2>&1; then
-  run_ctest build-win
+  run_ctest build-win -LE window
+  # The window's tests (dupereap.exe over the Win32 controls, driven by the
+  # keyboard) want a display: a private Xvfb, ended with the Wine server of
+  # their prefix when they are done.
+  source scripts/private-xvfb.sh
+  trap 'WINEPREFIX=$PWD/build-win/wineprefix-window wineserver -k 2>/dev/null || true; stop_private_xvfb' EXIT
+  start_private_xvfb || echo "no Xvfb: the window's tests skip"
+  run_ctest build-win -L window
+  WINEPREFIX=$PWD/build-win/wineprefix-window wineserver -k 2>/dev/null || true
+  stop_private_xvfb
+  unset DISPLAY
+  trap - EXIT
   bash scripts/wine-same-log-check.sh build-test/app/cli/dupereap-cli \
     build-win/app/cli/dupereap-cli.exe build-win/wineprefix
+  WINEPREFIX=$PWD/build-win/wineprefix wineserver -k 2>/dev/null || true
 else
   echo "Wine cannot start here: the Windows tests are skipped"
 fi
