@@ -31,12 +31,9 @@ target_link_libraries(win32_window_tests PRIVATE dupereap_form1
                       dupereap_dos_testing GTest::gtest GTest::gtest_main)
 # The tests run one at a time (one display, one keyboard focus), each in a
 # program of its own.
-# They use a Wine prefix of their own, with a Wine desktop on the display
-# (scripts/wine-run.sh).
-set(window_environment
-    "DUPEREAP_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-window"
-    "DUPEREAP_WINE_DESKTOP=800x600")
+# They run in a Wine desktop on the display, in the build folder's Wine
+# prefix wineprefix-window (scripts/wine-run.sh).
 gtest_discover_tests(win32_window_tests DISCOVERY_MODE PRE_TEST
                      DISCOVERY_TIMEOUT 120
                      PROPERTIES LABELS window RUN_SERIAL TRUE TIMEOUT 120
-                                ENVIRONMENT "${window_environment}")
+                                ENVIRONMENT DUPEREAP_WINE_DESKTOP=800x600)
