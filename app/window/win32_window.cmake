@@ -4,6 +4,14 @@
 # build every test runs under Wine (scripts/wine-run.sh); the window's need
 # a display, which scripts/wine-window-tests.sh gives them (a private Xvfb),
 # so they carry the label `window` and run through that script.
+# The program's icon MAINICON, from the resource script.
+enable_language(RC)
+target_sources(dupereap PRIVATE dupereap.rc)
+set_property(SOURCE dupereap.rc APPEND PROPERTY OBJECT_DEPENDS
+             ${PROJECT_SOURCE_DIR}/packaging/dupereap.ico)
+set_property(SOURCE dupereap.rc APPEND PROPERTY INCLUDE_DIRECTORIES
+             ${PROJECT_SOURCE_DIR}/packaging)
+
 if(NOT DUPEREAP_TESTS)
   return()
 endif()
