@@ -246,25 +246,31 @@ TEST_F(Win32Form1Test, CaptionClientAreaAndFocusAtStart) {
   EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
 }
 
-// The log's lines are those of the window on Linux over the same tree.
-TEST_F(Win32Form1Test, KeyboardRunErasesTheSweepCopiesAndKeepsTheRest) {
-  drives.WriteFile('c', "REF/A.TXT", "same bytes");
-  drives.WriteFile('c', "SWEEP/B.TXT", "same bytes");
-  drives.WriteFile('c', "SWEEP/KEEP.TXT", "other bytes");
+struct RunCase {
+  const char* name;
+  std::vector<std::pair<const char*, const char*>> files;  // path, bytes
+  std::vector<const char*> log;                             // UTF-8
+  std::vector<const char*> erased, kept;
+};
+
+class Win32RunTest : public Win32Form1Test,
+                     public ::testing::WithParamInterface<RunCase> {};
+
+// The log's lines are those the window on Linux writes over the same tree
+// (the first case is the tree of its run tests, app/window/form1_run_test.cpp).
+TEST_P(Win32RunTest, KeyboardRunErasesTheSweepCopiesAndKeepsTheRest) {
+  const RunCase& c = GetParam();
+  for (const auto& [path, bytes] : c.files) drives.WriteFile('c', path, bytes);
   Start();
   Show();
   RunByKeyboard("c:\\REF", "c:\\SWEEP");
   EXPECT_EQ(form->DirectoryListBox1.CurrentFolder(), "c:\\ref");
   EXPECT_EQ(form->DirectoryListBox2.CurrentFolder(), "c:\\sweep");
-  EXPECT_EQ(LogLines(),
-            (std::vector<std::string>{
-                kStarts, Sjis("比較元ファイル検索中"), Sjis("比較元1件検索しました"),
-                Sjis("削除対象ファイル検索中"), Sjis("削除対象2件検索しました"),
-                Sjis("c:\\ref\\A.TXTとc:\\sweep\\B.TXTは同じファイルです"),
-                Sjis("c:\\sweep\\B.TXTを削除しました"), kEnds}));
-  EXPECT_FALSE(Exists("SWEEP/B.TXT"));
-  EXPECT_TRUE(Exists("SWEEP/KEEP.TXT"));
-  EXPECT_TRUE(Exists("REF/A.TXT"));
+  std::vector<std::string> expected;
+  for (const char* line : c.log) expected.push_back(Sjis(line));
+  EXPECT_EQ(LogLines(), expected);
+  for (const char* path : c.erased) EXPECT_FALSE(Exists(path)) << path;
+  for (const char* path : c.kept) EXPECT_TRUE(Exists(path)) << path;
   EXPECT_EQ(form->Gauge1.PercentText(), "100%");
   EXPECT_EQ(WindowText(form->Button1.Handle()), L"開始");
   EXPECT_TRUE(boxes.empty());
@@ -272,6 +278,33 @@ TEST_F(Win32Form1Test, KeyboardRunErasesTheSweepCopiesAndKeepsTheRest) {
   EXPECT_NE(form->Memo1.ShownText().find(L"c:\\sweep\\B.TXTを削除しました"),
             std::wstring::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, Win32RunTest,
+    ::testing::Values(
+        RunCase{"OneDuplicate",
+                {{"REF/A.TXT", "same bytes"}, {"SWEEP/B.TXT", "same bytes"}},
+                {"処理を開始します", "比較元ファイル検索中", "比較元1件検索しました",
+                 "削除対象ファイル検索中", "削除対象1件検索しました",
+                 "c:\\ref\\A.TXTとc:\\sweep\\B.TXTは同じファイルです",
+                 "c:\\sweep\\B.TXTを削除しました", "終了しました"},
+                {"SWEEP/B.TXT"},
+                {"REF/A.TXT"}},
+        RunCase{"CopiesAndOthers",
+                {{"REF/A.TXT", "same bytes"},
+                 {"REF/SUB/C.TXT", "other same"},
+                 {"SWEEP/B.TXT", "same bytes"},
+                 {"SWEEP/KEEP.TXT", "other bytes"},
+                 {"SWEEP/DEEP/E.TXT", "other same"}},
+                {"処理を開始します", "比較元ファイル検索中", "比較元2件検索しました",
+                 "削除対象ファイル検索中", "削除対象3件検索しました",
+                 "c:\\ref\\A.TXTとc:\\sweep\\B.TXTは同じファイルです",
+                 "c:\\sweep\\B.TXTを削除しました",
+                 "c:\\ref\\SUB\\C.TXTとc:\\sweep\\DEEP\\E.TXTは同じファイルです",
+                 "c:\\sweep\\DEEP\\E.TXTを削除しました", "終了しました"},
+                {"SWEEP/B.TXT", "SWEEP/DEEP/E.TXT"},
+                {"SWEEP/KEEP.TXT", "SWEEP/DEEP", "REF/A.TXT", "REF/SUB/C.TXT"}}),
+    [](const ::testing::TestParamInfo<RunCase>& info) { return info.param.name; });
 
 // Space on 中止 stops the run; Space on 開始 again starts a new one.
 TEST_F(Win32Form1Test, StopWithTheKeyboardAndRestart) {

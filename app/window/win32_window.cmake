@@ -33,6 +33,23 @@ add_test(NAME WindowProgram.TrashRefused COMMAND dupereap --trash)
 set_tests_properties(WindowProgram.TrashRefused PROPERTIES
                      PASS_REGULAR_EXPRESSION "--trash is not available on Windows")
 
+# The language: a locale variable decides where one is set; with none (as a
+# Windows user has it) the user's display language, English for Wine's
+# default user.
+add_test(NAME WindowProgram.HelpInEnglishWithoutLocaleVariables
+         COMMAND ${CMAKE_COMMAND} -E env --unset=LC_ALL --unset=LC_MESSAGES
+                 --unset=LANG --unset=LANGUAGE
+                 ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:dupereap> --help)
+set_tests_properties(WindowProgram.HelpInEnglishWithoutLocaleVariables PROPERTIES
+                     PASS_REGULAR_EXPRESSION "folder \\(Reference\\)"
+                     FAIL_REGULAR_EXPRESSION "比較元")
+add_test(NAME WindowProgram.HelpInJapaneseUnderTheCLocale
+         COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C LANGUAGE=en
+                 ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:dupereap> --help)
+set_tests_properties(WindowProgram.HelpInJapaneseUnderTheCLocale PROPERTIES
+                     PASS_REGULAR_EXPRESSION "folder \\(比較元\\)"
+                     FAIL_REGULAR_EXPRESSION "Reference\\)")
+
 add_executable(win32_window_tests win32_form1_test.cpp)
 dupereap_layers(win32_window_tests ${DUPEREAP_WINDOW} dos/testing)
 target_link_libraries(win32_window_tests PRIVATE dupereap_form1
