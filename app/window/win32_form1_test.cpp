@@ -20,6 +20,7 @@
 #include "app/window/window_arguments.h"
 #include "app/window/window_session.h"
 #include "dos/testing/temp_drives.h"
+#include "dos/win32/win32_file_services.h"
 #include "text/cp932.h"
 #include "text/message_language.h"
 #include "text/translated_text.h"
@@ -444,6 +445,41 @@ TEST_F(Win32Form1Test, TypedPathMovesTheFolderList) {
   // The list's lines are the model's, in the system's list box.
   EXPECT_EQ(form->DirectoryListBox1.ItemCount(),
             static_cast<int>(form->DirectoryListBox1.Model().Entries().size()));
+}
+
+// The drive box over the system's own services lists its drive letters.
+TEST_F(Win32Form1Test, DriveBoxListsTheSystemsDrives) {
+  auto system = MakeWin32FileServices(SystemDriveTable());
+  auto own = vcl::CreateForm<TForm1>(*system);
+  std::wstring shown;
+  const int n = static_cast<int>(
+      SendMessageW(own->DriveComboBox1.Handle(), CB_GETCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    wchar_t item[8] = {};
+    SendMessageW(own->DriveComboBox1.Handle(), CB_GETLBTEXT, i,
+                 reinterpret_cast<LPARAM>(item));
+    shown += item;
+  }
+  std::wstring expected;
+  const DWORD letters = GetLogicalDrives();
+  for (int i = 0; i < 26; ++i) {
+    if (letters & (1u << i)) expected += {static_cast<wchar_t>(L'a' + i), L':'};
+  }
+  EXPECT_EQ(shown, expected);
+}
+
+// A drive chosen in the box by the keyboard moves the list, which writes
+// its folder into the path box.
+TEST_F(Win32Form1Test, DriveChosenByTheKeyboardMovesTheList) {
+  Start();
+  Show();
+  Tab(2);
+  ASSERT_EQ(Focus(), form->DriveComboBox1.Handle());
+  Press(VK_DOWN);
+  EXPECT_EQ(form->DriveComboBox1.Drive(), 'd');
+  EXPECT_EQ(form->DirectoryListBox1.CurrentFolder(), "d:\\");
+  EXPECT_EQ(form->Edit1.Text(), "d:\\");
+  EXPECT_EQ(form->DirectoryListBox2.CurrentFolder(), "c:\\");
 }
 
 struct ModeCase {
