@@ -354,6 +354,48 @@ TEST_F(Win32Form1Test, TabWalksTheDesignedOrderBothWays) {
   }
 }
 
+// What the window shows of `control` now, pixel by pixel.
+std::vector<uint32_t> Look(const vcl::TControl& control) {
+  RECT r{};
+  GetWindowRect(control.Handle(), &r);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  PrintWindow(control.Handle(), dc, 0);
+  SelectObject(dc, old);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+  GetDIBits(dc, bitmap, 0, h, pixels.data(), &info, DIB_RGB_COLORS);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+// The focused button and check box wear a focus mark from the start, as a
+// keyboard user expects.
+TEST_F(Win32Form1Test, FocusedButtonAndCheckBoxShowAFocusMark) {
+  Start();
+  Show();
+  for (vcl::TWinControl* control :
+       std::vector<vcl::TWinControl*>{&form->Button1, &form->cbForce}) {
+    control->SetFocus();
+    Settle();
+    const auto focused = Look(*control);
+    form->Edit1.SetFocus();
+    Settle();
+    const auto unfocused = Look(*control);
+    EXPECT_NE(focused, unfocused);
+  }
+}
+
 struct LayoutCase {
   int width, height;  // outer
   int button_left, panel_height, box_width, box2_left, side_width;

@@ -161,6 +161,10 @@ void TForm::Show() {
                  std::max(0, (screen_height - Height()) / 2), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
+  // The focused control wears its focus mark from the start, not only once
+  // the keyboard has been used (the system's default for a mouse user).
+  SendMessageW(Handle(), WM_CHANGEUISTATE,
+               MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
   ShowWindow(Handle(), SW_SHOW);
   SetForegroundWindow(Handle());
   SetActiveWindow(Handle());
