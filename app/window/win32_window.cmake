@@ -19,8 +19,10 @@ endif()
 # --help and --version answer without a window; another double-dash option
 # is refused before the window opens.
 add_test(NAME WindowProgram.Help COMMAND dupereap --help)
+# Windows' own text: no --trash, no Qt.
 set_tests_properties(WindowProgram.Help PROPERTIES
-                     PASS_REGULAR_EXPRESSION "Usage: dupereap")
+                     PASS_REGULAR_EXPRESSION "Usage: dupereap"
+                     FAIL_REGULAR_EXPRESSION "--trash|Qt")
 add_test(NAME WindowProgram.Version COMMAND dupereap --version)
 # Windows ends the line with a carriage return too.
 set_tests_properties(WindowProgram.Version PROPERTIES

@@ -118,6 +118,35 @@ constexpr const char kUsage[] = N_(
     "Qt's own options (-platform, -style, ...) are passed on to Qt.\n"
     "See dupereap(1) and dupereap-cli(1).\n");
 
-std::string WindowUsageText() { return TrUtf8(kUsage); }
+// On Windows: no --trash (refused there) and no Qt, whose options the
+// window over the Win32 controls ignores; the manual pages are not there.
+constexpr const char kWindowsUsage[] = N_(
+    "Usage: dupereap [OPTION]...\n"
+    "Opens the DUPEREAP window: pick a reference folder (比較元) and a "
+    "sweep\n"
+    "folder (削除対象); 開始 erases every file of the sweep folder whose "
+    "bytes\n"
+    "equal a file of the reference folder at another path, and logs "
+    "each\n"
+    "step. The same sweep runs headless with dupereap-cli.\n"
+    "\n"
+    "  -n, --dry-run  every run only logs what it would do, and changes\n"
+    "                 nothing on the disk (the title says プレビュー)\n"
+    "  -j, --jobs=N   work out the comparisons on N threads ahead of the\n"
+    "                 run (default 1: none); the log is the same "
+    "whatever N\n"
+    "  --help         print this help and exit\n"
+    "  --version      print the version and exit\n"
+    "\n"
+    "See dupereap-cli --help for the tool.\n");
+
+std::string WindowUsageText() {
+#ifdef _WIN32
+  return TrUtf8(kWindowsUsage);
+#else
+  (void)kWindowsUsage;
+  return TrUtf8(kUsage);
+#endif
+}
 
 }  // namespace dupereap
