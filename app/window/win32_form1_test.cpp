@@ -26,6 +26,7 @@
 #include "text/translated_text.h"
 #include "ui/vcl/application.h"
 #include "ui/vcl/form.h"
+#include "ui/vcl/win32_text.h"
 
 namespace dupereap::testing {
 namespace {
@@ -306,6 +307,34 @@ INSTANTIATE_TEST_SUITE_P(
                 {"SWEEP/B.TXT", "SWEEP/DEEP/E.TXT"},
                 {"SWEEP/KEEP.TXT", "SWEEP/DEEP", "REF/A.TXT", "REF/SUB/C.TXT"}}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return info.param.name; });
+
+// A run of many lines: every line reaches the edit control, in order, once
+// (they go in by batches, at the passes over the messages).
+TEST_F(Win32Form1Test, EveryLineOfALongRunReachesTheEditControl) {
+  constexpr int kFiles = 100;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string bytes = "bytes of file " + std::to_string(i);
+    drives.WriteFile('c', "REF/R" + std::to_string(i) + ".TXT", bytes);
+    drives.WriteFile('c', "SWEEP/S" + std::to_string(i) + ".TXT", bytes);
+  }
+  Start();
+  Show();
+  RunByKeyboard("c:\\REF", "c:\\SWEEP");
+  ASSERT_EQ(LastLine(), kEnds);
+  const int64_t lines = form->Memo1.LineCount();
+  EXPECT_EQ(lines, 6 + 2 * kFiles);
+  EXPECT_EQ(SendMessageW(form->Memo1.Handle(), EM_GETLINECOUNT, 0, 0), lines);
+  std::wstring expected;
+  for (int64_t i = 0; i < lines; ++i) {
+    if (i > 0) expected += L"\r\n";
+    expected += vcl::WideOfSjis(form->Memo1.Line(i));
+  }
+  EXPECT_TRUE(form->Memo1.ShownText() == expected);
+  EXPECT_TRUE(form->Memo1.VerticalScrollBarShown());
+  for (int i = 0; i < kFiles; ++i) {
+    ASSERT_FALSE(Exists(("SWEEP/S" + std::to_string(i) + ".TXT").c_str()));
+  }
+}
 
 // Space on 中止 stops the run; Space on 開始 again starts a new one.
 TEST_F(Win32Form1Test, StopWithTheKeyboardAndRestart) {
