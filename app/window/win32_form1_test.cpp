@@ -336,6 +336,24 @@ TEST_F(Win32Form1Test, EveryLineOfALongRunReachesTheEditControl) {
   }
 }
 
+// The log's capacity counts Shift-JIS bytes with CR LF: the plain append
+// past it raises, the guarded one empties the pane, the edit control too.
+TEST_F(Win32Form1Test, LogCapacityInTheEditControl) {
+  Start();
+  const std::string line = Sjis("比較元1件検索しました");
+  form->Memo1.SetCapacity(2 * (line.size() + 2));
+  form->Memo1.PlainAppend(line);
+  form->Memo1.PlainAppend(line);
+  EXPECT_EQ(form->Memo1.TextBytes(), 2 * (line.size() + 2));
+  EXPECT_THROW(form->Memo1.PlainAppend("x"), Error);
+  EXPECT_EQ(form->Memo1.ShownText(), L"比較元1件検索しました\r\n比較元1件検索しました");
+  form->Memo1.GuardedAppend("x");
+  EXPECT_EQ(form->Memo1.LineCount(), 0);
+  EXPECT_EQ(form->Memo1.ShownText(), L"");
+  form->Memo1.GuardedAppend(line);
+  EXPECT_EQ(form->Memo1.ShownText(), L"比較元1件検索しました");
+}
+
 // Space on 中止 stops the run; Space on 開始 again starts a new one.
 TEST_F(Win32Form1Test, StopWithTheKeyboardAndRestart) {
   drives.WriteFile('c', "REF/A.TXT", "same bytes");
