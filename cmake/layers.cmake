@@ -13,7 +13,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
 # Only the lines the build reads: a header group's expression holds
 # brackets, which a CMake list would take for quoting.
 file(STRINGS ${DUPEREAP_LAYER_MAP} dupereap_map_lines
-     REGEX "^(uses|tests|host)[ \t]")
+     REGEX "^(uses|tests|host|as)[ \t]")
 foreach(line IN LISTS dupereap_map_lines)
   if(NOT line MATCHES "^([a-z-]+)[ \t]+([^: \t]+):[ \t]*(.*)$")
     message(FATAL_ERROR "${DUPEREAP_LAYER_MAP}: not a line of the map: ${line}")
@@ -31,6 +31,26 @@ else()
   set(DUPEREAP_DOS_HOST ${dupereap_map_host_posix})
   set(dupereap_other_host ${dupereap_map_host_win32})
 endif()
+
+# The controls: a layer of an `as` line stands in for the layer it names
+# when the build chose it (DUPEREAP_CONTROLS win32: ui/win32 for ui/vcl),
+# and is in no list otherwise. DUPEREAP_LAYER_AS_<layer> names the include
+# folder of a layer that stands in for another (read by dupereap_layers).
+set(dupereap_stand_ins)
+get_cmake_property(dupereap_map_variables VARIABLES)
+foreach(variable IN LISTS dupereap_map_variables)
+  if(variable MATCHES "^dupereap_map_as_(.*)$")
+    set(stand_in ${CMAKE_MATCH_1})
+    set(replaced ${dupereap_map_as_${stand_in}})
+    if(DUPEREAP_CONTROLS STREQUAL "win32" AND stand_in STREQUAL "ui/win32")
+      list(APPEND dupereap_stand_ins "${replaced}=${stand_in}")
+      set(DUPEREAP_LAYER_AS_${stand_in} ${replaced})
+    else()
+      list(APPEND dupereap_other_host ${stand_in})
+    endif()
+  endif()
+endforeach()
+unset(dupereap_map_variables)
 
 # dupereap_layer_folders(OUT LAYER [TESTS]): the layer folders LAYER may
 # use, itself included; with TESTS, those its tests may use: besides, the
@@ -60,13 +80,25 @@ function(dupereap_layer_folders out layer)
   if(NOT layer IN_LIST dupereap_other_host)
     list(REMOVE_ITEM reached ${dupereap_other_host})
   endif()
+  foreach(pair IN LISTS dupereap_stand_ins)
+    string(REPLACE "=" ";" pair ${pair})
+    list(GET pair 0 replaced)
+    list(GET pair 1 stand_in)
+    list(FIND reached ${replaced} at)
+    if(at GREATER -1 AND NOT layer STREQUAL replaced)
+      list(REMOVE_AT reached ${at})
+      list(INSERT reached ${at} ${stand_in})
+      list(REMOVE_DUPLICATES reached)
+    endif()
+  endforeach()
   set(${out} ${reached} PARENT_SCOPE)
 endfunction()
 
 foreach(name_and_layer
         TEXT=text DOS=dos DOS_VIEW=dos/posix/view DOS_POSIX=dos/posix
         DOS_WIN32=dos/win32 DOS_TESTING=dos/testing FOLDERS=folders
-        ENGINE=engine ENGINE_TESTING=engine/testing VCL=ui/vcl CLI=app/cli
+        ENGINE=engine ENGINE_TESTING=engine/testing VCL=ui/vcl
+        WIN32UI=ui/win32 CLI=app/cli
         WINDOW=app/window)
   string(REPLACE "=" ";" name_and_layer ${name_and_layer})
   list(GET name_and_layer 0 name)

@@ -3,7 +3,8 @@
 # installer), checks what the zip holds and runs its tool, then installs the
 # installer silently under Wine, checks the installed files, the Add/Remove
 # Programs entry and the installed tool (its version, and a sweep of a real
-# folder), uninstalls it silently in place (_?=) and checks what is left,
+# folder) and, in a build with the window, the installed dupereap.exe (its
+# version) and its Start menu entry, uninstalls it silently in place (_?=) and checks what is left,
 # and installs and uninstalls it once more the way Add/Remove Programs
 # does, after which nothing of it may be left.
 #
@@ -71,6 +72,12 @@ installer="$work/cpack/$base.exe"
 echo "$base.zip, $base.exe"
 
 expected=(dupereap-cli.exe LICENSE.txt README.txt)
+# A build with the window packages dupereap.exe too, with a Start menu entry.
+window=0
+if [ -f "$build_dir/app/window/dupereap.exe" ]; then
+  window=1
+  expected=(dupereap.exe "${expected[@]}")
+fi
 
 step "The zip holds ${expected[*]}"
 listing=$(cd "$work" && cmake -E tar tf "$zip")
@@ -111,6 +118,11 @@ ls "$installed"
 [ ! -e "$program_files (x86)/DUPEREAP" ] || fail "installed into Program Files (x86)"
 [ -f "$start_menu/Uninstall.lnk" ] ||
   fail "no Uninstall entry in the all users' Start menu (not installed per machine?)"
+if [ "$window" -eq 1 ]; then
+  [ -f "$start_menu/DUPEREAP.lnk" ] ||
+    fail "no DUPEREAP entry for the window in the all users' Start menu"
+  ls "$start_menu"
+fi
 
 step "Registered in Add/Remove Programs"
 wine reg query "$uninstall_key" >"$work/key.txt" 2>&1 ||
@@ -125,6 +137,13 @@ step "The installed dupereap-cli.exe --version"
 said=$(version_of "$installed/dupereap-cli.exe")
 [ "$said" = "dupereap-cli $version" ] || fail "it said '$said', not 'dupereap-cli $version'"
 echo "$said"
+
+if [ "$window" -eq 1 ]; then
+  step "The installed dupereap.exe --version"
+  said=$(version_of "$installed/dupereap.exe")
+  [ "$said" = "dupereap $version" ] || fail "it said '$said', not 'dupereap $version'"
+  echo "$said"
+fi
 
 step "The installed dupereap-cli.exe sweeps a real folder"
 sweep_root="$WINEPREFIX/drive_c/dupereap-sweep"
@@ -178,7 +197,9 @@ echo "only the uninstaller itself is left, as _?= leaves it"
 step "Install again, then the registered uninstaller (/S) erases everything"
 wine "$installer" /S || fail "the installer exited $?"
 wineserver -w
-[ -f "$installed/dupereap-cli.exe" ] || fail "the second installation put no dupereap-cli.exe"
+for name in "${expected[@]}"; do
+  [ -f "$installed/$name" ] || fail "the second installation put no $name"
+done
 wine "$installed/Uninstall.exe" /S || fail "the uninstaller exited $?"
 wineserver -w
 [ ! -e "$installed" ] || fail "Program Files\\DUPEREAP is still there: $(ls -A "$installed")"

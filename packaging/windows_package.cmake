@@ -32,11 +32,12 @@ if(MSVC)
   include(InstallRequiredSystemLibraries)
 endif()
 
-# The window program needs Qt's DLLs and plugins beside it. windeployqt,
-# from the Qt the build found, copies what dupereap.exe uses (with a MinGW
-# Qt, MinGW's runtime DLLs too) into the installed folder, so that the zip
-# and the installer run on a machine without Qt.
-if(TARGET dupereap)
+# The window program over Qt needs Qt's DLLs and plugins beside it.
+# windeployqt, from the Qt the build found, copies what dupereap.exe uses
+# (with a MinGW Qt, MinGW's runtime DLLs too) into the installed folder, so
+# that the zip and the installer run on a machine without Qt. Over the
+# Win32 controls it needs nothing but the system's own DLLs.
+if(TARGET dupereap AND DUPEREAP_CONTROLS STREQUAL "qt")
   find_program(DUPEREAP_WINDEPLOYQT windeployqt
                HINTS "${Qt6_DIR}/../../../bin" "${QT6_INSTALL_PREFIX}/bin")
   if(NOT DUPEREAP_WINDEPLOYQT)

@@ -12,7 +12,7 @@ cd "${1:-$(dirname "$0")/..}"
 # The layer map, from cmake/layers.txt (its first lines tell the format).
 map=cmake/layers.txt
 layers=()
-declare -A direct_uses test_uses header_group forbids test_forbids
+declare -A direct_uses test_uses header_group forbids test_forbids stands_for
 while IFS= read -r line; do
   [[ $line =~ ^[[:space:]]*(#|$) ]] && continue
   if ! [[ $line =~ ^([a-z-]+)[[:space:]]+([^:[:space:]]+):[[:space:]]*(.*)$ ]]; then
@@ -24,6 +24,9 @@ while IFS= read -r line; do
     uses) layers+=("$name"); direct_uses[$name]=$words ;;
     tests) test_uses[$name]=$words ;;
     host) ;;  # the build's choice; the check covers both hosts' sources
+    # A layer implementing another's headers includes its own by that
+    # layer's names.
+    as) stands_for[$name]=$words ;;
     headers) header_group[$name]=$words ;;
     forbids) forbids[$name]=$words ;;
     # "*" would read as every element of the array: kept under another key.
@@ -99,6 +102,12 @@ while IFS= read -r file; do
       if [ -z "$target" ]; then
         echo "$file:$n: $header is in no layer" >&2
         failures=$((failures + 1))
+      elif [[ -v stands_for[$layer] ]] && [ "$target" = "${stands_for[$layer]}" ]; then
+        own=$layer/${path#"$target"/}
+        if [ ! -f "$own" ]; then
+          echo "$file:$n: $header names no header of layer $layer ($own)" >&2
+          failures=$((failures + 1))
+        fi
       elif [[ $allowed != *" $target "* ]]; then
         echo "$file:$n: layer $layer may not include $header (layer $target)" >&2
         failures=$((failures + 1))

@@ -3,9 +3,10 @@
 # with AddressSanitizer and UndefinedBehaviorSanitizer, and with
 # ThreadSanitizer) and runs the whole test suite headless in each (the
 # window's tests in the first two: Qt's own threads are not instrumented),
-# then cross-builds the Windows tool and its tests with MinGW-w64 and runs
-# them under Wine (with the check that both systems' tools give the same
-# log, and the Windows package's install and uninstall), then a short run
+# then cross-builds the Windows tool, the window over Win32 and their tests
+# with MinGW-w64 and runs them under Wine (the window's on a private Xvfb,
+# with the check that both systems' tools give the same log, and the Windows
+# package's install and uninstall), then a short run
 # of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,11 +35,15 @@ cmake --build build-test
 # (scripts/ctest-tally.py): every skip with its reason, then the counts.
 junit_dir=$(mktemp -d)
 junit_files=()
-# Runs one build's tests; a failure ends the script here.
+# Runs one build's tests; a failure ends the script here. Arguments after
+# the build folder go to ctest; a second run of one build (its window tests)
+# keeps a JUnit file of its own.
 run_ctest() {
-  local junit="$junit_dir/$(basename "$1").xml"
-  ctest --test-dir "$1" -j "$jobs" --output-on-failure --output-junit "$junit"
-  junit_files+=("$1=$junit")
+  local dir=$1
+  shift
+  local junit="$junit_dir/$(basename "$dir")-${#junit_files[@]}.xml"
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --output-junit "$junit" "$@"
+  junit_files+=("$dir=$junit")
 }
 
 run_ctest build-test
@@ -63,9 +68,24 @@ cmake --preset windows-cross "$werror" >/dev/null
 cmake --build build-win
 if scripts/wine-run.sh build-win/text/text_tests.exe --gtest_list_tests \
      >/dev/null 2>&1; then
-  run_ctest build-win
+  run_ctest build-win -LE window
+  # The window's tests (dupereap.exe over the Win32 controls, driven by the
+  # keyboard) want a display: a private Xvfb, ended with the Wine server of
+  # their prefix when they are done.
+  source scripts/private-xvfb.sh
+  end_window_tests() {
+    WINEPREFIX=$PWD/build-win/wineprefix-window wineserver -k 2>/dev/null || true
+    stop_private_xvfb
+  }
+  trap 'end_window_tests; end_wine' EXIT
+  start_private_xvfb || echo "no Xvfb: the window's tests skip"
+  run_ctest build-win -L window
+  end_window_tests
+  unset DISPLAY
+  trap end_wine EXIT
   bash scripts/wine-same-log-check.sh build-test/app/cli/dupereap-cli \
     build-win/app/cli/dupereap-cli.exe build-win/wineprefix
+  WINEPREFIX=$PWD/build-win/wineprefix wineserver -k 2>/dev/null || true
 else
   echo "Wine cannot start here: the Windows tests are skipped"
 fi

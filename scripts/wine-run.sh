@@ -13,7 +13,12 @@ while [ "$build" != / ] && [ ! -f "$build/CMakeCache.txt" ]; do
   build=$(dirname "$build")
 done
 [ -f "$build/CMakeCache.txt" ] || build=$(cd "$(dirname "$program")" && pwd)
-export WINEPREFIX=${DUPEREAP_WINEPREFIX:-$build/wineprefix}
+# Programs in a Wine desktop (below) have a prefix of their own.
+if [ -n "${DUPEREAP_WINE_DESKTOP:-}" ]; then
+  export WINEPREFIX=${DUPEREAP_WINEPREFIX:-$build/wineprefix-window}
+else
+  export WINEPREFIX=${DUPEREAP_WINEPREFIX:-$build/wineprefix}
+fi
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 mkdir -p "$(dirname "$WINEPREFIX")"
@@ -27,6 +32,23 @@ if [ ! -f "$WINEPREFIX/.dupereap-ready" ]; then
     </dev/null >/dev/null 2>&1 || true
   wineserver -w || true
   [ -d "$WINEPREFIX/drive_c" ] && touch "$WINEPREFIX/.dupereap-ready"
+fi
+# A program that makes windows (the window's tests) runs in a Wine desktop
+# of its own, DUPEREAP_WINE_DESKTOP (WIDTHxHEIGHT) pixels on the display
+# DISPLAY names, where Wine draws the frames itself: with the frame of the
+# window's design, 4 pixels a side and 20 at the top with the caption (a
+# caption 15 pixels high; Wine's own is 18), in the build folder's prefix
+# wineprefix-window (or DUPEREAP_WINEPREFIX).
+if [ -n "${DUPEREAP_WINE_DESKTOP:-}" ] &&
+   [ ! -f "$WINEPREFIX/.dupereap-desktop-$DUPEREAP_WINE_DESKTOP" ]; then
+  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f \
+    </dev/null >/dev/null 2>&1 || true
+  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default \
+    /d "$DUPEREAP_WINE_DESKTOP" /f </dev/null >/dev/null 2>&1 || true
+  wine reg add 'HKCU\Control Panel\Desktop\WindowMetrics' /v CaptionHeight \
+    /d 15 /f </dev/null >/dev/null 2>&1 || true
+  wineserver -w || true
+  touch "$WINEPREFIX/.dupereap-desktop-$DUPEREAP_WINE_DESKTOP"
 fi
 # Wine's server, and the system programs (services.exe, ...) that the first
 # program of a server starts, would inherit that program's streams and hold

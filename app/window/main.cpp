@@ -5,6 +5,7 @@
 // a desktop user expects of a program, and misuse is refused before the
 // window opens.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,9 +24,32 @@
 #include "ui/vcl/application.h"
 #include "ui/vcl/form.h"
 
+#ifdef _WIN32
+namespace {
+// The locale variables decide where one is set (as a POSIX shell's user
+// sets them); a Windows user sets none, and the user's display language
+// decides: English for an English one.
+dupereap::MessageLanguage LanguageOfUser() {
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') {
+      return dupereap::LanguageOfEnvironment();
+    }
+  }
+  return dupereap::vcl::UserLanguageIsEnglish()
+             ? dupereap::MessageLanguage::kEnglish
+             : dupereap::MessageLanguage::kJapanese;
+}
+}  // namespace
+#endif
+
 int main(int argc, char** argv) {
   // Before any text: --help's, the window's, its error boxes'.
+#ifdef _WIN32
+  dupereap::SetMessageLanguage(LanguageOfUser());
+#else
   dupereap::SetMessageLanguage(dupereap::LanguageOfEnvironment());
+#endif
   std::string error;
   const std::optional<dupereap::WindowArguments> args =
       dupereap::ParseWindowArguments(

@@ -120,10 +120,39 @@ constexpr const char kUsage[] = N_(
     "Qt's own options (-platform, -style, ...) are passed on to Qt.\n"
     "See dupereap(1) and dupereap-cli(1).\n");
 
+// On Windows: no --trash (refused there) and no Qt, whose options the
+// window over the Win32 controls ignores; the manual pages are not there.
+constexpr const char kWindowsUsage[] = N_(
+    "Usage: dupereap [OPTION]...\n"
+    "Opens the DUPEREAP window: pick a reference folder (比較元) and a "
+    "sweep\n"
+    "folder (削除対象); 開始 erases every file of the sweep folder whose "
+    "bytes\n"
+    "equal a file of the reference folder at another path, and logs "
+    "each\n"
+    "step. The same sweep runs headless with dupereap-cli.\n"
+    "\n"
+    "  -n, --dry-run  every run only logs what it would do, and changes\n"
+    "                 nothing on the disk (the title says プレビュー)\n"
+    "  -j, --jobs=N   work out the comparisons on N threads ahead of the\n"
+    "                 run (default: %1, or the hardware threads where\n"
+    "                 fewer; 1, none, below %2 threads; here %3; fewer\n"
+    "                 when file descriptors run short); the log is the\n"
+    "                 same whatever N\n"
+    "  --help         print this help and exit\n"
+    "  --version      print the version and exit\n"
+    "\n"
+    "See dupereap-cli --help for the tool.\n");
+
 std::string WindowUsageText() {
+#ifdef _WIN32
+  std::string text = TrUtf8(kWindowsUsage);
+#else
+  (void)kWindowsUsage;
+  std::string text = TrUtf8(kUsage);
+#endif
   // The default of --jobs as the run takes it: the rule and its constants
   // (engine/run_jobs.h), and what it gives on this machine.
-  std::string text = TrUtf8(kUsage);
   const std::string values[] = {std::to_string(kMeasuredBestJobs),
                                 std::to_string(kFewestThreadsForWorkers),
                                 std::to_string(DefaultJobs())};
