@@ -90,6 +90,10 @@ class SweepRun {
                        const std::string& size_text);
   // Counts a failed erase by its cause and tells it (log line, event).
   void CountFailure(const std::string& sweep_path, EraseFailureCause cause);
+  // Counts a pair not compared by its cause and tells it (an event; no log
+  // line).
+  void CountNotCompared(const std::string& reference_path,
+                        const std::string& sweep_path, NotComparedCause cause);
   void MarkUsed(const std::string& erased_path);
 
   SweepPorts ports_;
