@@ -2,6 +2,7 @@
 
 #include "app/cli/count_text.h"
 #include "app/cli/escaped_host_path.h"
+#include "text/cp932.h"
 
 namespace dupereap::cli {
 
@@ -48,6 +49,25 @@ const char* LeftOutCauseText(LeftOutCause cause) {
   return "unknown";
 }
 
+// The cause as a line of the list of pairs not compared names it.
+const char* NotComparedCauseText(NotComparedCause cause) {
+  switch (cause) {
+    case NotComparedCause::kStampsInFuture:
+      return "time stamps in the future";
+    case NotComparedCause::kStampsUnsettled:
+      return "time stamps not settled";
+  }
+  return "time stamps not settled";
+}
+
+// A file of a pair not compared as its line names it: by its host path,
+// else by its DOS path.
+std::string PairFileText(const std::optional<std::string>& host_path,
+                         const std::string& dos_path) {
+  if (host_path) return EscapedHostPath(*host_path);
+  return EscapedHostPath(Cp932ToUtf8(dos_path).value_or(dos_path));
+}
+
 constexpr LeftOutCause kLeftOutCauses[] = {
     LeftOutCause::kNoShiftJisForm, LeftOutCause::kForbiddenName,
     LeftOutCause::kCaseCollision, LeftOutCause::kNotFileOrFolder,
@@ -65,7 +85,8 @@ std::string PutBackLineText(const PutBackEntry& entry) {
 std::string RunSummaryText(int64_t reference_files, int64_t sweep_files,
                            const RunTotals& totals,
                            const LeftOutTally& left_out, bool each_left_out,
-                           SummaryMode mode, const PutBackTally& put_back) {
+                           SummaryMode mode, const PutBackTally& put_back,
+                           const std::vector<NotComparedPair>& not_compared) {
   const std::string kPrefix = "dupereap-cli: ";
   std::string text =
       kPrefix + "listed " +
@@ -120,6 +141,17 @@ std::string RunSummaryText(int64_t reference_files, int64_t sweep_files,
           " changed during the run");
     text += "\n";
   }
+  // Pairs whose stamps did not settle: whether they are duplicates is not
+  // known.
+  if (totals.pairs_not_compared > 0) {
+    text += kPrefix + Counted(totals.pairs_not_compared, "pair", "pairs") +
+            " not compared: their time stamps did not settle";
+    if (totals.not_compared_in_future > 0) {
+      text += " (" + Grouped(totals.not_compared_in_future) +
+              " in the future)";
+    }
+    text += "\n";
+  }
   // The leftovers of interrupted erasures have a line of their own.
   const int64_t not_put_back =
       left_out.Count(LeftOutCause::kInterruptedErasure);
@@ -166,6 +198,13 @@ std::string RunSummaryText(int64_t reference_files, int64_t sweep_files,
       if (cause == LeftOutCause::kInterruptedErasure) continue;
       text += kPrefix + "left out (" + LeftOutCauseText(cause) +
               "): " + EscapedHostPath(path) + "\n";
+    }
+    for (const NotComparedPair& pair : not_compared) {
+      text += kPrefix + "not compared (" + NotComparedCauseText(pair.cause) +
+              "): " + PairFileText(pair.sweep_host_path, pair.sweep_path) +
+              ", against " +
+              PairFileText(pair.reference_host_path, pair.reference_path) +
+              "\n";
     }
   }
   return text;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/cli/pair_tally.h"
 #include "app/cli/scan_tallies.h"
 #include "dos/file_services.h"
 #include "engine/run_totals.h"
@@ -40,13 +41,28 @@ std::string PutBackLineText(const PutBackEntry& entry);
 //   dupereap-cli: 3 files left by interrupted erasures: 2 put back; 1 not
 //   put back
 //
-// ("would be put back" in a dry run). With `each_left_out`, one line
+// ("would be put back" in a dry run). A line tells the pairs of one size
+// that were not compared, when there were some (after the line of entries
+// left out; the clause in parentheses only when some were in the future):
+//
+//   dupereap-cli: 2 pairs not compared: their time stamps did not settle
+//   (1 in the future)
+//
+// With `each_left_out`, one line
 // follows per entry left out, by its host path, and one per file not put
 // back, by its temporary path:
 //
 //   dupereap-cli: left out (no Shift-JIS form): /home/user/café
 //   dupereap-cli: not put back (left by an interrupted erasure):
 //   /home/user/.dupereap-erasing-0123456789abcdef-b.txt
+//
+// and one per pair of `not_compared`, by the sweep file's host path, then
+// the reference file's (their DOS paths where no host path is known):
+//
+//   dupereap-cli: not compared (time stamps in the future):
+//   /home/user/sweep/a.txt, against /home/user/ref/a.txt
+//   dupereap-cli: not compared (time stamps not settled):
+//   /home/user/sweep/b.txt, against /home/user/ref/b.txt
 //
 // Every line ends with a newline.
 // How the run disposed of its duplicates, for the summary's words.
@@ -55,6 +71,8 @@ std::string RunSummaryText(int64_t reference_files, int64_t sweep_files,
                            const RunTotals& totals,
                            const LeftOutTally& left_out, bool each_left_out,
                            SummaryMode mode = SummaryMode::kErased,
-                           const PutBackTally& put_back = PutBackTally());
+                           const PutBackTally& put_back = PutBackTally(),
+                           const std::vector<NotComparedPair>& not_compared =
+                               {});
 
 }  // namespace dupereap::cli
