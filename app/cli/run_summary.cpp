@@ -61,11 +61,11 @@ const char* NotComparedCauseText(NotComparedCause cause) {
 }
 
 // A file of a pair not compared as its line names it: by its host path,
-// else by its DOS path.
+// else by its DOS path, as the log shows it.
 std::string PairFileText(const std::optional<std::string>& host_path,
                          const std::string& dos_path) {
   if (host_path) return EscapedHostPath(*host_path);
-  return EscapedHostPath(Cp932ToUtf8(dos_path).value_or(dos_path));
+  return ToUtf8ForDisplay(dos_path);
 }
 
 constexpr LeftOutCause kLeftOutCauses[] = {
@@ -141,17 +141,6 @@ std::string RunSummaryText(int64_t reference_files, int64_t sweep_files,
           " changed during the run");
     text += "\n";
   }
-  // Pairs whose stamps did not settle: whether they are duplicates is not
-  // known.
-  if (totals.pairs_not_compared > 0) {
-    text += kPrefix + Counted(totals.pairs_not_compared, "pair", "pairs") +
-            " not compared: their time stamps did not settle";
-    if (totals.not_compared_in_future > 0) {
-      text += " (" + Grouped(totals.not_compared_in_future) +
-              " in the future)";
-    }
-    text += "\n";
-  }
   // The leftovers of interrupted erasures have a line of their own.
   const int64_t not_put_back =
       left_out.Count(LeftOutCause::kInterruptedErasure);
@@ -167,6 +156,17 @@ std::string RunSummaryText(int64_t reference_files, int64_t sweep_files,
     separator = "; ";
   }
   text += "\n";
+  // Pairs whose stamps did not settle: whether they are duplicates is not
+  // known.
+  if (totals.pairs_not_compared > 0) {
+    text += kPrefix + Counted(totals.pairs_not_compared, "pair", "pairs") +
+            " not compared: their time stamps did not settle";
+    if (totals.not_compared_in_future > 0) {
+      text += " (" + Grouped(totals.not_compared_in_future) +
+              " in the future)";
+    }
+    text += "\n";
+  }
   const int64_t leftovers = put_back.Count() + not_put_back;
   if (leftovers > 0) {
     text += kPrefix +

@@ -57,7 +57,8 @@ std::string PutBackLineText(const PutBackEntry& entry);
 //   /home/user/.dupereap-erasing-0123456789abcdef-b.txt
 //
 // and one per pair of `not_compared`, by the sweep file's host path, then
-// the reference file's (their DOS paths where no host path is known):
+// the reference file's (their DOS paths, as the log shows them, where no
+// host path is known):
 //
 //   dupereap-cli: not compared (time stamps in the future):
 //   /home/user/sweep/a.txt, against /home/user/ref/a.txt
