@@ -46,10 +46,12 @@ void WriteAt(const std::string& path, std::streamoff offset,
   ASSERT_FALSE(out.fail()) << path;
 }
 
+#ifndef _WIN32
 std::string ReadHostFile(const std::string& path) {
   std::ifstream in(testing::FsPath(path), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
+#endif
 
 // Stamps the file an hour back: its own stamps are settled, so that only
 // what a test injects keeps them from it.
