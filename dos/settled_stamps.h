@@ -8,6 +8,13 @@
 // unchanged proves nothing changed only when it lay more than one tick
 // before the reading began: every change after that reading gets a later
 // stamp. Such stamps are "settled" (git calls the other case "racy").
+//
+// Which stamps a file's are judged by depends on who sets them. A writer
+// may set the modification time to anything (utimes, a copy keeping it, a
+// FAT stick written in a time zone ahead of this one); the change time of
+// most local Linux file systems it cannot: every write, and every utimes,
+// sets it to the kernel's clock. There a settled change time read back
+// unchanged proves no write since, whatever the modification time says.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +25,21 @@ namespace dupereap {
 enum class StampFileSystem {
   kUnknown,     // told by the stamps alone
   kFat,         // FAT, VFAT, exFAT: 2 s for the last write
-  kWholeSecond  // a local file system whose tick is at most one second
-                // (ext2/3/4): whole-second stamps there mean a 1 s tick
+  kWholeSecond,  // a local file system whose tick is at most one second
+                 // (ext2/3/4): whole-second stamps there mean a 1 s tick;
+                 // its change time is the kernel's, as below
+  kKernelChangeTime  // a local file system whose change time only the
+                     // kernel sets, on its coarse clock (xfs, btrfs,
+                     // tmpfs, f2fs, ...)
 };
+
+// Whether the change time on a file system of `kind` is the kernel's own,
+// which no writer can set: then it alone tells whether a file's stamps
+// have settled.
+constexpr bool ChangeTimeIsTheKernels(StampFileSystem kind) {
+  return kind == StampFileSystem::kWholeSecond ||
+         kind == StampFileSystem::kKernelChangeTime;
+}
 
 constexpr int64_t kNanosecondsPerSecond = 1000000000LL;
 constexpr int64_t kFatGranularityNs = 2 * kNanosecondsPerSecond;
@@ -63,6 +82,27 @@ constexpr int64_t NanosecondsUntilSettled(int64_t mtime_ns, int64_t ctime_ns,
   const int64_t newest = mtime_ns > ctime_ns ? mtime_ns : ctime_ns;
   if (StampSettled(newest, now_ns, granularity_ns)) return 0;
   return newest + granularity_ns + 1 - now_ns;
+}
+
+// How long from `now_ns` until the stamps `mtime_ns` and `ctime_ns` of a
+// file on a file system of `kind`, whose clock ticks every
+// `clock_tick_ns`, count as settled; 0 when they do. Where the change time
+// is the kernel's (ChangeTimeIsTheKernels) it alone is judged, with the
+// granularity it shows: a modification time set ahead by a writer cannot
+// hide a write there, since the write sets the change time anew. Elsewhere
+// both stamps are, with the granularity of both.
+constexpr int64_t NanosecondsUntilFileSettled(StampFileSystem kind,
+                                              int64_t mtime_ns,
+                                              int64_t ctime_ns, int64_t now_ns,
+                                              int64_t clock_tick_ns) {
+  if (ChangeTimeIsTheKernels(kind)) {
+    return NanosecondsUntilSettled(
+        ctime_ns, ctime_ns, now_ns,
+        StampGranularityNs(kind, ctime_ns, ctime_ns, clock_tick_ns));
+  }
+  return NanosecondsUntilSettled(
+      mtime_ns, ctime_ns, now_ns,
+      StampGranularityNs(kind, mtime_ns, ctime_ns, clock_tick_ns));
 }
 
 }  // namespace dupereap

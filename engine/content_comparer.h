@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/run_events.h"
 #include "engine/run_ports.h"
 #include "dos/file_services.h"
 
@@ -20,6 +21,14 @@ class ContentComparer {
   // services pass through.
   virtual std::optional<ComparedPair> Compare(
       const std::string& reference_path, const std::string& sweep_path) = 0;
+  // As Compare, and tells in `not_compared` why the pair was not compared
+  // when its stamps did not settle (CompareFiles); left empty otherwise. A
+  // test that tells no such cause keeps the default.
+  virtual std::optional<ComparedPair> CompareTellingWhyNot(
+      const std::string& reference_path, const std::string& sweep_path,
+      std::optional<NotComparedCause>& /*not_compared*/) {
+    return Compare(reference_path, sweep_path);
+  }
 };
 
 // CompareFiles itself.
@@ -29,6 +38,9 @@ class BlockContentComparer : public ContentComparer {
       : files_(files), yielder_(yielder) {}
   std::optional<ComparedPair> Compare(const std::string& reference_path,
                                       const std::string& sweep_path) override;
+  std::optional<ComparedPair> CompareTellingWhyNot(
+      const std::string& reference_path, const std::string& sweep_path,
+      std::optional<NotComparedCause>& not_compared) override;
 
  private:
   FileServices& files_;

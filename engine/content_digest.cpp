@@ -43,7 +43,7 @@ std::optional<FileDigest> DigestFile(FileServices& files, Yielder& yielder,
     // files without a digest would each be compared with every file of
     // their size.
     const OpenedFile read[] = {{file.handle(), opened}};
-    if (!StampsSettle(files, yielder, read)) {
+    if (StampsSettle(files, yielder, read) != Settling::kSettled) {
       file.Close();
       return std::nullopt;
     }

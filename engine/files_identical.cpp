@@ -61,7 +61,9 @@ std::optional<ComparedPair> CompareOpenFiles(FileServices& files,
                                              unsigned char* ref_buffer,
                                              unsigned char* sweep_buffer,
                                              ComparedPair* seen,
-                                             OneFileUnderTwoPaths one_file) {
+                                             OneFileUnderTwoPaths one_file,
+                                             std::optional<NotComparedCause>*
+                                                 not_compared) {
   const ComparedPair opened{files.IdentifyOpen(ref), files.IdentifyOpen(sweep)};
   if (seen != nullptr) *seen = opened;
   if (one_file == OneFileUnderTwoPaths::kPassedBy &&
@@ -70,7 +72,20 @@ std::optional<ComparedPair> CompareOpenFiles(FileServices& files,
   }
   if (opened.sweep.size != opened.reference.size) return std::nullopt;
   const OpenedFile both[] = {{ref, opened.reference}, {sweep, opened.sweep}};
-  if (!StampsSettle(files, yielder, both)) return std::nullopt;
+  switch (StampsSettle(files, yielder, both)) {
+    case Settling::kSettled:
+      break;
+    case Settling::kInFuture:
+      if (not_compared != nullptr) {
+        *not_compared = NotComparedCause::kStampsInFuture;
+      }
+      return std::nullopt;
+    case Settling::kUnsettled:
+      if (not_compared != nullptr) {
+        *not_compared = NotComparedCause::kStampsUnsettled;
+      }
+      return std::nullopt;
+  }
   // Block by block up to the size both had at their open; a short read
   // before it means a file shortened meanwhile.
   int64_t compared = 0;
@@ -97,18 +112,18 @@ std::optional<ComparedPair> CompareOpenFiles(FileServices& files,
 
 }  // namespace
 
-bool StampsSettle(FileServices& files, Yielder& yielder,
-                  std::span<const OpenedFile> opened) {
+Settling StampsSettle(FileServices& files, Yielder& yielder,
+                      std::span<const OpenedFile> opened) {
   int64_t left = LongestUntilSettled(files, opened);
-  if (left == 0) return true;
-  if (left > kLongestSettleWaitNs) return false;
+  if (left == 0) return Settling::kSettled;
+  if (left > kLongestSettleWaitNs) return Settling::kInFuture;
   // Waited for once more than the first answer, for the clock's own tick.
   const auto start = std::chrono::steady_clock::now();
   const auto give_up =
       start + std::chrono::nanoseconds(left + kSettleGraceNs);
   while (left > 0) {
     const auto now = std::chrono::steady_clock::now();
-    if (now >= give_up) return false;
+    if (now >= give_up) return Settling::kUnsettled;
     if (now - start >= std::chrono::nanoseconds(kQuietWaitNs)) {
       yielder.Yield();
     }
@@ -117,16 +132,21 @@ bool StampsSettle(FileServices& files, Yielder& yielder,
     // A file changed meanwhile is given up at once, not after the wait:
     // under a program that keeps writing, each wait would be a whole one.
     for (const OpenedFile& f : opened) {
-      if (!(files.IdentifyOpen(f.handle) == f.identity)) return false;
+      if (!(files.IdentifyOpen(f.handle) == f.identity)) {
+        return Settling::kUnsettled;
+      }
     }
     left = LongestUntilSettled(files, opened);
   }
   // Settled now: the read about to begin is proved by the stamps staying,
   // so they must still be those of the open.
   for (const OpenedFile& f : opened) {
-    if (!(files.IdentifyOpen(f.handle) == f.identity)) return false;
+    if (!(files.IdentifyOpen(f.handle) == f.identity)) {
+      return Settling::kUnsettled;
+    }
   }
-  return LongestUntilSettled(files, opened) == 0;
+  return LongestUntilSettled(files, opened) == 0 ? Settling::kSettled
+                                                 : Settling::kUnsettled;
 }
 
 std::optional<ComparedPair> CompareFiles(FileServices& files,
@@ -134,7 +154,9 @@ std::optional<ComparedPair> CompareFiles(FileServices& files,
                                          const std::string& reference_path,
                                          const std::string& sweep_path,
                                          ComparedPair* opened,
-                                         OneFileUnderTwoPaths one_file) {
+                                         OneFileUnderTwoPaths one_file,
+                                         std::optional<NotComparedCause>*
+                                             not_compared) {
   // Declared before the buffers, the sweep file before the reference: on the
   // way out of an error the buffers go first, then the reference file is
   // closed, then the sweep file, each close quiet so that the error on its
@@ -152,7 +174,8 @@ std::optional<ComparedPair> CompareFiles(FileServices& files,
   sweep.OpenRead(sweep_path);
   const std::optional<ComparedPair> result =
       CompareOpenFiles(files, yielder, reference.handle(), sweep.handle(),
-                       ref_buffer.get(), sweep_buffer.get(), opened, one_file);
+                       ref_buffer.get(), sweep_buffer.get(), opened, one_file,
+                       not_compared);
   ref_buffer.reset();
   sweep_buffer.reset();
   CloseBoth(reference, sweep);

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "engine/run_events.h"
 #include "engine/run_ports.h"
 #include "dos/file_services.h"
 
@@ -26,17 +27,25 @@ struct OpenedFile {
 // (a clock set back, a file stamped ahead): such a file is not read.
 constexpr int64_t kLongestSettleWaitNs = 2200000000LL;
 
+// What became of the wait for stamps to settle.
+enum class Settling {
+  kSettled,    // settled: a read begun now is proved by the stamps staying
+  kInFuture,   // a stamp needs longer than kLongestSettleWaitNs: not waited
+  kUnsettled,  // not settled within the wait, or a file changed during it
+};
+
 // Whether a read of `opened` begun now may be proved by its stamps staying:
-// true once the stamps of each have settled (FileServices::
+// kSettled once the stamps of each have settled (FileServices::
 // NanosecondsUntilSettled) and each is still as at its open. Files not yet
 // settled are waited for together, with a yield every few milliseconds of
 // the wait; time runs on for every file, so files copied together cost one
-// wait in all, the first one. False when the stamps need longer than
-// kLongestSettleWaitNs or do not settle then, or when a file changed
-// meanwhile. Empty files are never waited for: no write keeps their bytes
-// and their size. Raises what the file services and the yields raise.
-bool StampsSettle(FileServices& files, Yielder& yielder,
-                  std::span<const OpenedFile> opened);
+// wait in all, the first one. kInFuture when the stamps need longer than
+// kLongestSettleWaitNs; kUnsettled when they do not settle then, or when a
+// file changed meanwhile. Empty files are never waited for: no write keeps
+// their bytes and their size. Raises what the file services and the yields
+// raise.
+Settling StampsSettle(FileServices& files, Yielder& yielder,
+                      std::span<const OpenedFile> opened);
 
 // What the files hold, as a comparison proves it: both are read to their
 // ends together, block by block, and are the same when every block agrees,
@@ -48,7 +57,9 @@ bool StampsSettle(FileServices& files, Yielder& yielder,
 // only once both files' stamps have settled (StampsSettle), so that a
 // write in place that the stamps cannot show (one in the tick of the
 // file's last change) cannot happen after the read began: a pair whose
-// stamps do not settle is "not the same".
+// stamps do not settle is "not the same", and not compared: with
+// `not_compared`, its cause is told there (left empty for every other
+// answer).
 //
 // Sizes are compared before any read; then one yield before each pair of
 // block reads while fewer bytes than that size were compared, so two empty
@@ -69,7 +80,8 @@ enum class OneFileUnderTwoPaths { kCompared, kPassedBy };
 std::optional<ComparedPair> CompareFiles(
     FileServices& files, Yielder& yielder, const std::string& reference_path,
     const std::string& sweep_path, ComparedPair* opened = nullptr,
-    OneFileUnderTwoPaths one_file = OneFileUnderTwoPaths::kCompared);
+    OneFileUnderTwoPaths one_file = OneFileUnderTwoPaths::kCompared,
+    std::optional<NotComparedCause>* not_compared = nullptr);
 
 // True when CompareFiles proves the two the same.
 bool FilesIdentical(FileServices& files, Yielder& yielder,

@@ -28,6 +28,14 @@ enum class EraseFailureCause {
   kChanged,     // the file (or the one it matched) changed or went meanwhile
 };
 
+// Why a pair of files of one size was not compared: their stamps did not
+// settle (engine/files_identical.h), so no read of them could be proved.
+enum class NotComparedCause {
+  kStampsInFuture,   // a stamp lies further ahead than the longest wait
+  kStampsUnsettled,  // the stamps did not settle within the wait, or
+                     // changed during it
+};
+
 class RunEvents {
  public:
   virtual ~RunEvents() = default;
@@ -41,6 +49,13 @@ class RunEvents {
   virtual void IdenticalPair(const std::string& /*reference_path*/,
                              const std::string& /*sweep_path*/,
                              int64_t /*size*/) {}
+  // A pair of one size was not compared: whether the files are the same
+  // is not known, and the sweep file stays (for this pair). No log line
+  // tells it; told where a comparison that found them different would
+  // have been.
+  virtual void PairNotCompared(const std::string& /*reference_path*/,
+                               const std::string& /*sweep_path*/,
+                               NotComparedCause /*cause*/) {}
   // The forced attribute reset of the sweep file was refused.
   virtual void AttributeResetFailed(const std::string& /*sweep_path*/) {}
   // The sweep file was erased (moved to the trash, or would be, by the

@@ -19,6 +19,11 @@ struct RunTotals {
   int64_t failures_needing_force = 0;
   int64_t failures_refused = 0;
   int64_t failures_changed = 0;
+  // Pairs of one size not compared because their stamps did not settle
+  // (RunEvents::PairNotCompared), and those of them with a stamp in the
+  // future; one sweep file may count once per reference file of its size.
+  int64_t pairs_not_compared = 0;
+  int64_t not_compared_in_future = 0;
   // Folders removed because the erasures left them empty.
   int64_t folders_removed = 0;
   // Folders the scans could not read (or read to their end), each once:

@@ -15,12 +15,20 @@
 
 #include "engine/content_digest.h"
 #include "engine/files_identical.h"
+#include "engine/testing/recording_events.h"
 #include "engine/testing/sweep_harness.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 namespace dupereap {
 namespace {
 
 using testing::FileOp;
+using testing::RecordingEvents;
+using testing::RunEvent;
 using testing::SweepHarness;
 namespace fs = std::filesystem;
 
@@ -38,10 +46,12 @@ void WriteAt(const std::string& path, std::streamoff offset,
   ASSERT_FALSE(out.fail()) << path;
 }
 
-[[maybe_unused]] std::string ReadHostFile(const std::string& path) {
+#ifndef _WIN32
+std::string ReadHostFile(const std::string& path) {
   std::ifstream in(testing::FsPath(path), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
+#endif
 
 // Stamps the file an hour back: its own stamps are settled, so that only
 // what a test injects keeps them from it.
@@ -121,6 +131,92 @@ TEST(SettledStampsTest, PairIsProvedOnlyWhenItsStampsSettle) {
   }
 }
 
+// The pairs a run tells as not compared, in its order, with their causes.
+std::vector<std::string> NotComparedOf(const RecordingEvents& events) {
+  std::vector<std::string> told;
+  for (const RunEvent& e : events.Events()) {
+    if (e.kind != RunEvent::Kind::kPairNotCompared) continue;
+    told.push_back(e.reference + " | " + e.path + " | " +
+                   (e.not_compared == NotComparedCause::kStampsInFuture
+                        ? "future"
+                        : "unsettled"));
+  }
+  return told;
+}
+
+// A pair whose stamps do not settle, on a file system whose writer may set
+// them (as the fault-injecting services show it), is not compared and not
+// erased, and the run tells it: an event in the run's order, counted by
+// cause; the same with the workers as without. The pair beside it, whose
+// stamps settled, is erased.
+TEST(SettledStampsTest, PairsWhoseStampsDoNotSettleAreToldAsNotCompared) {
+  const std::string kA = "c:\\ref\\A | c:\\sweep\\B | ";
+  const std::string kB = "c:\\ref\\B | c:\\sweep\\B | ";
+  const struct {
+    const char* name;
+    std::function<void(SweepHarness&)> inject;
+    std::vector<std::string> told;
+  } cases[] = {
+      // B's walk meets A's reference (of its size) first, then its own.
+      {"sweep file stamped ahead",
+       [](SweepHarness& h) { h.files.StampsAhead("c:\\sweep\\B"); },
+       {kA + "future", kB + "future"}},
+      // A's walk ends at its own reference; B's finds A's different.
+      {"reference stamped ahead",
+       [](SweepHarness& h) { h.files.StampsAhead("c:\\ref\\B"); },
+       {kB + "future"}},
+      {"sweep file never settles",
+       [](SweepHarness& h) { h.files.NeverSettled("c:\\sweep\\B"); },
+       {kA + "unsettled", kB + "unsettled"}},
+  };
+  for (const auto& c : cases) {
+    for (const int jobs : {1, 8}) {
+      SCOPED_TRACE(std::string(c.name) + ", jobs " + std::to_string(jobs));
+      SweepHarness h;
+      // A and B of one size, C of another.
+      for (const char* name : {"A", "B", "C"}) {
+        const std::string bytes =
+            std::string(name) == "C" ? "another size" : std::string("same ") + name;
+        Age(h.drives.WriteFile('c', std::string("ref/") + name, bytes));
+        Age(h.drives.WriteFile('c', std::string("sweep/") + name, bytes));
+      }
+      c.inject(h);
+      RecordingEvents events;
+      h.run.SetEvents(&events);
+      h.run.SetJobs(jobs);
+      h.ShowFolders("c:\\ref", "c:\\sweep");
+      h.button.Click();
+      EXPECT_FALSE(h.HostExists('c', "sweep/A"));
+      EXPECT_TRUE(h.HostExists('c', "sweep/B"));
+      EXPECT_FALSE(h.HostExists('c', "sweep/C"));
+      EXPECT_EQ(NotComparedOf(events), c.told);
+      const RunTotals& totals = h.run.Totals();
+      const int64_t told = static_cast<int64_t>(c.told.size());
+      EXPECT_EQ(totals.pairs_not_compared, told);
+      EXPECT_EQ(totals.not_compared_in_future,
+                c.told[0].ends_with("future") ? told : 0);
+      EXPECT_EQ(totals.erased, 2);
+      EXPECT_EQ(totals.erase_failures, 0);
+      // No log line of its own: the log is that of a pair found different.
+      for (const std::string& line : h.Utf8Lines()) {
+        EXPECT_EQ(line.find("sweep\\B"), std::string::npos) << line;
+      }
+      // Told where the pair was met: after A's erasure, before C's.
+      const auto at = [&](RunEvent::Kind kind, const std::string& path) {
+        const auto& all = events.Events();
+        for (size_t i = 0; i < all.size(); ++i) {
+          if (all[i].kind == kind && all[i].path == path) return i;
+        }
+        return all.size();
+      };
+      const size_t first_told =
+          at(RunEvent::Kind::kPairNotCompared, "c:\\sweep\\B");
+      EXPECT_LT(at(RunEvent::Kind::kFileErased, "c:\\sweep\\A"), first_told);
+      EXPECT_LT(first_told, at(RunEvent::Kind::kFileErased, "c:\\sweep\\C"));
+    }
+  }
+}
+
 // The wait is for a moment, not per file: files stamped together settle
 // together, so only the first comparison waits.
 TEST(SettledStampsTest, FilesUnsettledTogetherCostOneWait) {
@@ -185,7 +281,7 @@ bool Run(const std::string& command) {
 }
 
 // A file system image made and loop-mounted on a folder for the test's
-// length, unmounted again however it ends.
+// length (with no `mkfs`, a tmpfs), unmounted again however it ends.
 class LoopMount {
  public:
   LoopMount(const std::string& image, const std::string& at,
@@ -196,6 +292,14 @@ class LoopMount {
       return;
     }
     fs::create_directories(at);
+    if (mkfs.empty()) {  // a tmpfs, no image
+      if (!Run("mount -t tmpfs -o size=16M tmpfs '" + at + "'")) {
+        why_not_ = "cannot mount a tmpfs here";
+        return;
+      }
+      mounted_ = true;
+      return;
+    }
     if (!Run("truncate -s 64M '" + image + "'") ||
         !Run(mkfs + " '" + image + "'")) {
       why_not_ = "cannot make the image (" + mkfs + ")";
@@ -271,6 +375,74 @@ TEST(SettledStampsTest, RewriteInTheSameTickOnCoarseFileSystemsIsNotErased) {
     std::string expected_sweep = content;
     if (!c.rewrite_reference) expected_sweep.replace(100, 16, 16, 'y');
     EXPECT_EQ(ReadHostFile(sweep), expected_sweep);
+  }
+}
+
+// Stamps `path` (a host path) with a modification time an hour ahead, as
+// a writer in a time zone ahead of this one would; the kernel stamps the
+// change time with its own clock, now.
+// A FUSE daemon may take the close of the file written just before at its
+// leisure, and stamp the file then with its own clock: the stamp is set
+// again until it stays.
+void StampAhead(const std::string& path) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    // Both times, as touch sets them: fusefat takes no half.
+    struct timespec times[2] = {};
+    clock_gettime(CLOCK_REALTIME, &times[1]);
+    times[1].tv_sec += 3600;
+    times[0] = times[1];
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
+    if (st.st_mtim.tv_sec > times[1].tv_sec - 60) return;
+  }
+  FAIL() << "the modification time of " << path << " does not stay ahead";
+}
+
+// Both files of a pair stamped an hour ahead: where the change time is the
+// kernel's, it alone is judged and the duplicate is erased; on FAT (here
+// through FUSE, where the kernel has no vfat), whose stamps the writer
+// sets, the pair is not compared and told so.
+TEST(SettledStampsTest, ModificationTimeAheadIsJudgedByTheFileSystemsKind) {
+  const struct {
+    const char* name;
+    const char* mkfs;         // "" for a tmpfs
+    const char* fuse_driver;  // "" for none
+    bool erased;
+  } cases[] = {
+      {"tmpfs", "", "", true},
+      {"ext4", "mkfs.ext4 -q -F", "", true},
+      {"ext4 -I 128 (whole seconds)", "mkfs.ext4 -q -F -I 128", "", true},
+      {"vfat", "mkfs.vfat", "fusefat -o rw+", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SweepHarness h;
+    LoopMount mount(h.drives.HostPath('d', "image"), h.drives.HostPath('c', "m"),
+                    c.mkfs, c.fuse_driver);
+    if (!mount.WhyNot().empty()) GTEST_SKIP() << mount.WhyNot();
+    const std::string content(5000, 'x');
+    const std::string ref = h.drives.WriteFile('c', "m/ref/A", content);
+    const std::string sweep = h.drives.WriteFile('c', "m/sweep/A", content);
+    StampAhead(ref);
+    StampAhead(sweep);
+    RecordingEvents events;
+    h.run.SetEvents(&events);
+    h.ShowFolders("c:\\m\\ref", "c:\\m\\sweep");
+    h.button.Click();
+    EXPECT_EQ(h.HostExists('c', "m/sweep/A"), !c.erased);
+    EXPECT_TRUE(h.HostExists('c', "m/ref/A"));
+    const std::vector<std::string> told = NotComparedOf(events);
+    if (c.erased) {
+      EXPECT_TRUE(told.empty());
+    } else {
+      EXPECT_EQ(told, std::vector<std::string>{
+                          "c:\\m\\ref\\A | c:\\m\\sweep\\A | future"})
+          << ::testing::PrintToString(h.Utf8Lines());
+      EXPECT_EQ(h.run.Totals().not_compared_in_future, 1);
+      EXPECT_EQ(ReadHostFile(sweep), content);
+    }
   }
 }
 

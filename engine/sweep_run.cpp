@@ -213,6 +213,10 @@ void SweepRun::SweepRow(int64_t j) {
     const PairOutcome* known = found != nullptr ? Standing(*found) : nullptr;
     if (known != nullptr) {
       // Compared by a worker, two files, neither touched since.
+      if (known->kind == PairOutcome::Kind::kNotCompared) {
+        CountNotCompared(ref_path, sweep_path, known->cause);
+        continue;
+      }
       if (known->kind != PairOutcome::Kind::kIdentical) continue;
       proved = known->seen;
     } else {
@@ -223,8 +227,16 @@ void SweepRun::SweepRow(int64_t j) {
               [&] { return p.files.SameFile(ref_path, sweep_path); })) {
         continue;
       }
-      proved = AloneIfShort(
-          [&] { return comparer_->Compare(ref_path, sweep_path); });
+      std::optional<NotComparedCause> not_compared;
+      proved = AloneIfShort([&] {
+        not_compared.reset();  // a second try tells its own
+        return comparer_->CompareTellingWhyNot(ref_path, sweep_path,
+                                               not_compared);
+      });
+      if (not_compared) {
+        CountNotCompared(ref_path, sweep_path, *not_compared);
+        continue;
+      }
       if (!proved) continue;
     }
 
@@ -287,6 +299,18 @@ const PairOutcome* SweepRun::Standing(const PairOutcome& outcome) const {
 
 void SweepRun::Touch(const FileIdentity& file) {
   if (verdicts_ != nullptr) touched_.emplace(file.device, file.inode);
+}
+
+void SweepRun::CountNotCompared(const std::string& reference_path,
+                                const std::string& sweep_path,
+                                NotComparedCause cause) {
+  ++totals_.pairs_not_compared;
+  if (cause == NotComparedCause::kStampsInFuture) {
+    ++totals_.not_compared_in_future;
+  }
+  if (events_ != nullptr) {
+    events_->PairNotCompared(reference_path, sweep_path, cause);
+  }
 }
 
 void SweepRun::CountFailure(const std::string& sweep_path,

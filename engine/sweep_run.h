@@ -105,6 +105,10 @@ class SweepRun {
                        const std::string& size_text);
   // Counts a failed erase by its cause and tells it (log line, event).
   void CountFailure(const std::string& sweep_path, EraseFailureCause cause);
+  // Counts a pair not compared by its cause and tells it (an event; no log
+  // line).
+  void CountNotCompared(const std::string& reference_path,
+                        const std::string& sweep_path, NotComparedCause cause);
   void MarkUsed(const std::string& erased_path);
   // Counts and tells a folder a scan could not read, once per run.
   void NoteFolderNotRead(const std::string& folder, int dos_code);

@@ -476,6 +476,8 @@ std::string LineOf(const RunEvent& e, ErasureMode mode) {
       return StopRequestedLine();
     case Kind::kRunEnded:
       return RunEndsLine();
+    case Kind::kPairNotCompared:  // told by no log line
+      return "";
   }
   return "?";
 }
@@ -585,6 +587,7 @@ TEST(SweepRunTest, EventsFollowTheLogLineForLineInEveryMode) {
 
     Lines from_events;
     for (const RunEvent& e : m.events.Events()) {
+      if (e.kind == RunEvent::Kind::kPairNotCompared) continue;
       from_events.push_back(LineOf(e, mode));
     }
     Lines told;

@@ -317,9 +317,10 @@ RowVerdict SweepVerdicts::Decide(int64_t row, bool& short_of_descriptors) {
     if (EqualIgnoringCase(ref_path, sweep_path)) continue;
     ComparedPair seen;
     std::optional<ComparedPair> proved;
+    std::optional<NotComparedCause> not_compared;
     try {
       proved = CompareFiles(files_, yield_, ref_path, sweep_path, &seen,
-                            OneFileUnderTwoPaths::kPassedBy);
+                            OneFileUnderTwoPaths::kPassedBy, &not_compared);
     } catch (const WorkersStopped&) {
       throw;
     } catch (const IOError& e) {
@@ -339,6 +340,11 @@ RowVerdict SweepVerdicts::Decide(int64_t row, bool& short_of_descriptors) {
     }
     PairOutcome& outcome = verdict.outcomes.back();
     outcome.seen = proved ? *proved : seen;
+    if (not_compared) {
+      outcome.kind = PairOutcome::Kind::kNotCompared;
+      outcome.cause = *not_compared;
+      continue;
+    }
     if (!proved) {
       outcome.kind = PairOutcome::Kind::kDifferent;
       continue;

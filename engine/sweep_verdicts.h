@@ -36,6 +36,7 @@
 #include "engine/content_digest.h"
 #include "engine/file_inventory.h"
 #include "engine/reference_size_groups.h"
+#include "engine/run_events.h"
 #include "engine/run_jobs.h"
 #include "engine/run_ports.h"
 
@@ -48,8 +49,10 @@ struct PairOutcome {
                  // or beyond the first pair proved the same): the run's own
     kDifferent,  // compared: not the same bytes
     kIdentical,  // compared: the same bytes, as `seen` proves
+    kNotCompared,  // their stamps did not settle: `cause`
   };
   Kind kind = Kind::kOpen;
+  NotComparedCause cause = NotComparedCause::kStampsUnsettled;
   // Both files as they were at their open (kIdentical: the proof).
   ComparedPair seen;
 };

@@ -109,6 +109,16 @@ const char* JsonCauseName(LeftOutCause cause) {
   return "unknown";
 }
 
+const char* JsonCauseName(NotComparedCause cause) {
+  switch (cause) {
+    case NotComparedCause::kStampsInFuture:
+      return "stamps-in-future";
+    case NotComparedCause::kStampsUnsettled:
+      return "stamps-unsettled";
+  }
+  return "stamps-unsettled";
+}
+
 bool JsonRunEvents::Emit(const JsonLine& line, bool flush) {
   return out_.WriteText(line.Close(), flush);
 }
@@ -171,6 +181,26 @@ void JsonRunEvents::IdenticalPair(const std::string& reference_path,
   AddPaths(line, "sweep_", sweep_path, sweep_host ? &*sweep_host : nullptr);
   line.Number("size", size);
   Emit(line, false);
+}
+
+void JsonRunEvents::PairNotCompared(const std::string& reference_path,
+                                    const std::string& sweep_path,
+                                    NotComparedCause cause) {
+  NotComparedPair pair;
+  pair.reference_path = reference_path;
+  pair.sweep_path = sweep_path;
+  pair.reference_host_path = files_.HostPathOf(reference_path);
+  pair.sweep_host_path = files_.HostPathOf(sweep_path);
+  pair.cause = cause;
+  const std::lock_guard lock(mutex_);
+  JsonLine line("not-compared");
+  AddPaths(line, "reference_", reference_path,
+           pair.reference_host_path ? &*pair.reference_host_path : nullptr);
+  AddPaths(line, "sweep_", sweep_path,
+           pair.sweep_host_path ? &*pair.sweep_host_path : nullptr);
+  line.Text("cause", JsonCauseName(cause));
+  Emit(line, false);
+  if (tally_ != nullptr) tally_->Add(std::move(pair));
 }
 
 void JsonRunEvents::AttributeResetFailed(const std::string& sweep_path) {
@@ -275,6 +305,9 @@ bool JsonRunEvents::Summary(const RunTotals& totals,
                   .Number("refused", totals.failures_refused)
                   .Number("changed", totals.failures_changed)
                   .Number("folders_removed", totals.folders_removed)
+                  .Number("not_compared", totals.pairs_not_compared)
+                  .Number("not_compared_in_future",
+                          totals.not_compared_in_future)
                   .Number("left_out", summary.left_out)
                   .Number("put_back", summary.put_back)
                   .Number("not_put_back", summary.not_put_back)

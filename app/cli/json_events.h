@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/cli/json_line.h"
+#include "app/cli/pair_tally.h"
 #include "app/cli/stream_log.h"
 #include "dos/file_services.h"
 #include "engine/run_events.h"
@@ -29,6 +30,7 @@ const char* JsonCauseName(EraseFailureCause cause);
 const char* JsonCauseName(LeftOutCause cause);
 // The cause of a folder not read, by its DOS code ("access-denied" for 5).
 const char* JsonNotReadCauseName(int dos_code);
+const char* JsonCauseName(NotComparedCause cause);
 
 // What the last object, "summary", tells beyond the run's totals.
 struct JsonSummary {
@@ -55,6 +57,9 @@ class JsonRunEvents : public RunEvents {
   void SweepScanned(int64_t files) override;
   void IdenticalPair(const std::string& reference_path,
                      const std::string& sweep_path, int64_t size) override;
+  void PairNotCompared(const std::string& reference_path,
+                       const std::string& sweep_path,
+                       NotComparedCause cause) override;
   void AttributeResetFailed(const std::string& sweep_path) override;
   void FileErased(const std::string& sweep_path, int64_t size) override;
   void EraseFailed(const std::string& sweep_path,
@@ -72,6 +77,9 @@ class JsonRunEvents : public RunEvents {
   // The last object, whatever became of the run. False when the output
   // refused it.
   bool Summary(const RunTotals& totals, const JsonSummary& summary);
+  // Where the pairs not compared are kept as well, for the summary on
+  // standard error.
+  void SetNotComparedTally(NotComparedTally* tally) { tally_ = tally; }
 
  private:
   // `flush` for the steps the log writes at once (the plain lines).
@@ -93,6 +101,7 @@ class JsonRunEvents : public RunEvents {
   // DOS path -> host path of the sweep file of the last pair, and of the
   // folders holding each erased file (for the folders removed after).
   std::map<std::string, std::string> hosts_;
+  NotComparedTally* tally_ = nullptr;
 };
 
 }  // namespace dupereap::cli

@@ -161,6 +161,52 @@ TEST_F(JsonEventsTest, EachStepTellsItsPathsAndHostPaths) {
   EXPECT_EQ(o[13]["event"].text, "ended");
 }
 
+// A pair not compared tells both files, as an identical pair does, and its
+// cause; the tally beside the output gets it too, for the summary on
+// standard error, and the summary object counts the pairs by cause.
+TEST_F(JsonEventsTest, PairsNotComparedTellBothFilesAndTheirCause) {
+  const fs::path reference = Write("ref/A.txt", "same");
+  const fs::path ahead = Write("sweep/Ahead.txt", "same");
+  const fs::path unsettled = Write("sweep/Unsettled.txt", "same");
+  const std::string reference_dos = Dos(reference), ahead_dos = Dos(ahead),
+                    unsettled_dos = Dos(unsettled);
+  NotComparedTally tally(*files_);
+  events_->SetNotComparedTally(&tally);
+  events_->PairNotCompared(reference_dos, ahead_dos,
+                           NotComparedCause::kStampsInFuture);
+  events_->PairNotCompared(reference_dos, unsettled_dos,
+                           NotComparedCause::kStampsUnsettled);
+  RunTotals totals;
+  totals.pairs_not_compared = 2;
+  totals.not_compared_in_future = 1;
+  ASSERT_TRUE(events_->Summary(totals, JsonSummary()));
+
+  const std::vector<JsonValue> o = Objects();
+  ASSERT_EQ(o.size(), 3u);
+  const struct {
+    const fs::path& sweep;
+    const std::string& sweep_dos;
+    const char* cause;
+  } told[] = {{ahead, ahead_dos, "stamps-in-future"},
+              {unsettled, unsettled_dos, "stamps-unsettled"}};
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(told[i].cause);
+    EXPECT_EQ(o[i]["event"].text, "not-compared");
+    EXPECT_EQ(o[i]["reference_path"].text, ToUtf8ForDisplay(reference_dos));
+    EXPECT_EQ(o[i]["reference_host_path"].text, Utf8(reference));
+    EXPECT_EQ(o[i]["sweep_path"].text, ToUtf8ForDisplay(told[i].sweep_dos));
+    EXPECT_EQ(o[i]["sweep_host_path"].text, Utf8(told[i].sweep));
+    EXPECT_EQ(o[i]["cause"].text, told[i].cause);
+    ASSERT_EQ(tally.Pairs().size(), 2u);
+    EXPECT_EQ(tally.Pairs()[i].sweep_path, told[i].sweep_dos);
+    EXPECT_EQ(tally.Pairs()[i].sweep_host_path, Utf8(told[i].sweep));
+    EXPECT_EQ(tally.Pairs()[i].reference_host_path, Utf8(reference));
+  }
+  EXPECT_EQ(o[2]["event"].text, "summary");
+  EXPECT_EQ(o[2]["not_compared"].number, 2);
+  EXPECT_EQ(o[2]["not_compared_in_future"].number, 1);
+}
+
 TEST_F(JsonEventsTest, ModesNameTheirErasures) {
   const struct {
     ErasureMode mode;

@@ -17,6 +17,7 @@
 #include "app/cli/host_stop_requests.h"
 #include "app/cli/host_system.h"
 #include "app/cli/json_events.h"
+#include "app/cli/pair_tally.h"
 #include "app/cli/progress_line_gauge.h"
 #include "app/cli/run_summary.h"
 #include "app/cli/scan_tallies.h"
@@ -151,7 +152,15 @@ int Run(const CliArguments& args) {
                            : args.trash ? ErasureMode::kTrash
                                         : ErasureMode::kErase;
   run.SetErasureMode(mode);
-  if (json) run.SetEvents(json.get());
+  // The pairs not compared, for the summary's list: heard from the JSON
+  // events, or else as the run's only events.
+  NotComparedTally not_compared(*files);
+  if (json) {
+    json->SetNotComparedTally(&not_compared);
+    run.SetEvents(json.get());
+  } else {
+    run.SetEvents(&not_compared);
+  }
   yielder.ShowListing(gauge, reference, sweep,
                       [&run] { return run.Totals().scans_done; });
   // The scans make the tool's only searches with wildcards (its folder views
@@ -188,7 +197,7 @@ int Run(const CliArguments& args) {
                        args.dry_run ? SummaryMode::kPreviewed
                        : args.trash ? SummaryMode::kTrashed
                                     : SummaryMode::kErased,
-                       put_back, not_read);
+                       put_back, not_read, not_compared.Pairs());
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
   };

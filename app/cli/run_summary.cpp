@@ -2,6 +2,7 @@
 
 #include "app/cli/count_text.h"
 #include "app/cli/escaped_host_path.h"
+#include "text/cp932.h"
 
 #include <algorithm>
 #include <utility>
@@ -57,6 +58,25 @@ const char* LeftOutCauseText(LeftOutCause cause) {
   return "unknown";
 }
 
+// The cause as a line of the list of pairs not compared names it.
+const char* NotComparedCauseText(NotComparedCause cause) {
+  switch (cause) {
+    case NotComparedCause::kStampsInFuture:
+      return "time stamps in the future";
+    case NotComparedCause::kStampsUnsettled:
+      return "time stamps not settled";
+  }
+  return "time stamps not settled";
+}
+
+// A file of a pair not compared as its line names it: by its host path,
+// else by its DOS path, as the log shows it.
+std::string PairFileText(const std::optional<std::string>& host_path,
+                         const std::string& dos_path) {
+  if (host_path) return EscapedHostPath(*host_path);
+  return ToUtf8ForDisplay(dos_path);
+}
+
 constexpr LeftOutCause kLeftOutCauses[] = {
     LeftOutCause::kNoShiftJisForm, LeftOutCause::kForbiddenName,
     LeftOutCause::kCaseCollision, LeftOutCause::kNotFileOrFolder,
@@ -93,7 +113,8 @@ std::string RunSummaryText(int64_t reference_files, int64_t sweep_files,
                            const RunTotals& totals,
                            const LeftOutTally& left_out, bool each_left_out,
                            SummaryMode mode, const PutBackTally& put_back,
-                           const std::vector<FolderNotReadEntry>& not_read) {
+                           const std::vector<FolderNotReadEntry>& not_read,
+                           const std::vector<NotComparedPair>& not_compared) {
   const std::string kPrefix = "dupereap-cli: ";
   std::string text =
       kPrefix + "listed " +
@@ -186,6 +207,17 @@ std::string RunSummaryText(int64_t reference_files, int64_t sweep_files,
     }
     text += "\n";
   }
+  // Pairs whose stamps did not settle: whether they are duplicates is not
+  // known.
+  if (totals.pairs_not_compared > 0) {
+    text += kPrefix + Counted(totals.pairs_not_compared, "pair", "pairs") +
+            " not compared: their time stamps did not settle";
+    if (totals.not_compared_in_future > 0) {
+      text += " (" + Grouped(totals.not_compared_in_future) +
+              " in the future)";
+    }
+    text += "\n";
+  }
   const int64_t leftovers = put_back.Count() + not_put_back;
   if (leftovers > 0) {
     text += kPrefix +
@@ -221,6 +253,13 @@ std::string RunSummaryText(int64_t reference_files, int64_t sweep_files,
     for (const FolderNotReadEntry& f : not_read) {
       text += kPrefix + "not read (" + NotReadCauseText(f.dos_code) +
               "): " + EscapedHostPath(f.path) + "\n";
+    }
+    for (const NotComparedPair& pair : not_compared) {
+      text += kPrefix + "not compared (" + NotComparedCauseText(pair.cause) +
+              "): " + PairFileText(pair.sweep_host_path, pair.sweep_path) +
+              ", against " +
+              PairFileText(pair.reference_host_path, pair.reference_path) +
+              "\n";
     }
   }
   return text;

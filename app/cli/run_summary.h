@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/pair_tally.h"
 #include "app/cli/scan_tallies.h"
 #include "dos/file_services.h"
 #include "engine/run_totals.h"
@@ -41,7 +42,14 @@ std::string PutBackLineText(const PutBackEntry& entry);
 //   dupereap-cli: 3 files left by interrupted erasures: 2 put back; 1 not
 //   put back
 //
-// ("would be put back" in a dry run). With `each_left_out`, one line
+// ("would be put back" in a dry run). A line tells the pairs of one size
+// that were not compared, when there were some (after the line of entries
+// left out; the clause in parentheses only when some were in the future):
+//
+//   dupereap-cli: 2 pairs not compared: their time stamps did not settle
+//   (1 in the future)
+//
+// With `each_left_out`, one line
 // follows per entry left out, by its host path, and one per file not put
 // back, by its temporary path:
 //
@@ -61,6 +69,15 @@ std::string PutBackLineText(const PutBackEntry& entry);
 //
 //   dupereap-cli: not read (access denied): /home/user/private
 //
+// With `each_left_out`, one line also follows per pair of `not_compared`,
+// by the sweep file's host path, then the reference file's (their DOS
+// paths, as the log shows them, where no host path is known):
+//
+//   dupereap-cli: not compared (time stamps in the future):
+//   /home/user/sweep/a.txt, against /home/user/ref/a.txt
+//   dupereap-cli: not compared (time stamps not settled):
+//   /home/user/sweep/b.txt, against /home/user/ref/b.txt
+//
 // Every line ends with a newline.
 struct FolderNotReadEntry {
   std::string path;  // host path (UTF-8 as far as the host's is), or DOS
@@ -73,7 +90,8 @@ std::string RunSummaryText(
     const LeftOutTally& left_out, bool each_left_out,
     SummaryMode mode = SummaryMode::kErased,
     const PutBackTally& put_back = PutBackTally(),
-    const std::vector<FolderNotReadEntry>& not_read = {});
+    const std::vector<FolderNotReadEntry>& not_read = {},
+    const std::vector<NotComparedPair>& not_compared = {});
 
 // The cause of a folder not read, in the summary's words ("access denied"
 // for DOS code 5...).

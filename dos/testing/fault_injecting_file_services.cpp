@@ -48,6 +48,11 @@ void FaultInjectingFileServices::NeverSettled(const std::string& path) {
   never_settled_.insert(UpperCase(path));
 }
 
+void FaultInjectingFileServices::StampsAhead(const std::string& path) {
+  const Lock lock(guard_);
+  stamps_ahead_.insert(UpperCase(path));
+}
+
 void FaultInjectingFileServices::KeepStamps(const std::string& path) {
   const Lock lock(guard_);
   kept_stamps_.emplace(UpperCase(path), std::nullopt);
@@ -252,6 +257,7 @@ int64_t FaultInjectingFileServices::NanosecondsUntilSettled(
     // The inner services see the stamps the file has on the disk.
     left = inner().NanosecondsUntilSettled(h, Real(path->second, identity));
     if (never_settled_.count(key)) left = kNeverSettledAnswerNs;
+    if (stamps_ahead_.count(key)) left = kStampsAheadAnswerNs;
     const auto now = std::chrono::steady_clock::now();
     for (const std::string& k : {key, std::string()}) {
       auto found = unsettled_for_.find(k);

@@ -83,6 +83,11 @@ class FaultInjectingFileServices : public ForwardingFileServices {
   // is kNeverSettledAnswerNs.
   static constexpr int64_t kNeverSettledAnswerNs = 5000000;
   void NeverSettled(const std::string& path);
+  // From now on the stamps of `path` lie an hour ahead of the clock, as
+  // on a file system whose writer may set them (FAT, FUSE, a network
+  // share): each answer is kStampsAheadAnswerNs.
+  static constexpr int64_t kStampsAheadAnswerNs = 3600LL * 1000000000LL;
+  void StampsAhead(const std::string& path);
   // From now on `path` shows the stamps (modification and change time) it
   // had at the first look through these services, whatever is written to
   // it, as a file system whose tick has not passed since: its identities
@@ -163,6 +168,7 @@ class FaultInjectingFileServices : public ForwardingFileServices {
   std::map<std::string, UnsettledSpan>
       unsettled_for_;  // key: upper case, "" for every file
   std::set<std::string> never_settled_;
+  std::set<std::string> stamps_ahead_;
   std::map<std::string, std::optional<FileIdentity>> kept_stamps_;
   int unsettled_answers_ = 0;
   std::map<const void*, char> search_drives_;

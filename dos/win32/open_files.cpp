@@ -208,6 +208,9 @@ DosResult<int64_t> OpenFiles::NanosecondsUntilSettled(
       kinds_.emplace(identity.device, kind);
     }
   }
+  // Both stamps, on every volume: NTFS keeps a change time, but any
+  // program may set it (SetFileInformationByHandle, FileBasicInfo), so it
+  // proves no more than the last-write time does.
   const int64_t granularity = StampGranularityNs(
       kind, identity.mtime_ns, identity.ctime_ns, SystemTimeTickNs());
   return dupereap::NanosecondsUntilSettled(

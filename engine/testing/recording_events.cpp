@@ -32,6 +32,13 @@ void RecordingEvents::EraseFailed(const std::string& sweep_path,
   e.cause = cause;
   events_.push_back(e);
 }
+void RecordingEvents::PairNotCompared(const std::string& reference_path,
+                                      const std::string& sweep_path,
+                                      NotComparedCause cause) {
+  RunEvent e{Kind::kPairNotCompared, sweep_path, reference_path};
+  e.not_compared = cause;
+  events_.push_back(e);
+}
 void RecordingEvents::FolderRemoved(const std::string& folder) {
   events_.push_back({Kind::kFolderRemoved, folder});
 }

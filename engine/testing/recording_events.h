@@ -22,6 +22,7 @@ struct RunEvent {
     kFolderRemoved,
     kStopRequested,
     kRunEnded,
+    kPairNotCompared,
   };
   Kind kind = Kind::kRunStarted;
   std::string path{};                      // the sweep path, or the folder
@@ -29,6 +30,8 @@ struct RunEvent {
   int64_t number = 0;                      // files listed, or a size
   ErasureMode mode = ErasureMode::kErase;  // kRunStarted
   EraseFailureCause cause = EraseFailureCause::kRefused;  // kEraseFailed
+  // kPairNotCompared (with `reference` and the sweep `path`)
+  NotComparedCause not_compared = NotComparedCause::kStampsUnsettled;
 };
 
 class RecordingEvents : public RunEvents {
@@ -38,6 +41,9 @@ class RecordingEvents : public RunEvents {
   void SweepScanned(int64_t files) override;
   void IdenticalPair(const std::string& reference_path,
                      const std::string& sweep_path, int64_t size) override;
+  void PairNotCompared(const std::string& reference_path,
+                       const std::string& sweep_path,
+                       NotComparedCause cause) override;
   void AttributeResetFailed(const std::string& sweep_path) override;
   void FileErased(const std::string& sweep_path, int64_t size) override;
   void EraseFailed(const std::string& sweep_path,

@@ -13,6 +13,22 @@ constexpr int64_t kMsdosMagic = 0x4d44;        // msdos and vfat
 constexpr int64_t kExfatMagic = 0x2011BAB0;
 constexpr int64_t kExtMagic = 0xEF53;          // ext2, ext3, ext4
 
+// Local file systems whose change time only the kernel sets: each stamps
+// every change of an inode (a write, a utimes) with its coarse clock and
+// takes no change time from the writer. Network and FUSE file systems are
+// not among them: their stamps are the server's or the daemon's.
+constexpr int64_t kKernelChangeTimeMagics[] = {
+    0x58465342,  // xfs
+    0x9123683E,  // btrfs
+    0x01021994,  // tmpfs
+    0x858458F6,  // ramfs
+    0xF2F52010,  // f2fs
+    0x3153464A,  // jfs
+    0x52654973,  // reiserfs
+    0x00003434,  // nilfs2
+    0xCA451A4E,  // bcachefs
+};
+
 // Devices are few; the bound only keeps a run that mounts and unmounts
 // without end from growing the table.
 constexpr size_t kMostDevicesKept = 256;
@@ -23,6 +39,9 @@ StampFileSystem StampFileSystemOfType(int64_t f_type) {
   const int64_t type = f_type & 0xFFFFFFFF;
   if (type == kMsdosMagic || type == kExfatMagic) return StampFileSystem::kFat;
   if (type == kExtMagic) return StampFileSystem::kWholeSecond;
+  for (const int64_t magic : kKernelChangeTimeMagics) {
+    if (type == magic) return StampFileSystem::kKernelChangeTime;
+  }
   return StampFileSystem::kUnknown;
 }
 
@@ -53,10 +72,8 @@ int64_t StampFileSystems::NanosecondsUntilSettled(uint64_t device, int fd,
                                                   int64_t mtime_ns,
                                                   int64_t ctime_ns) {
   const StampFileSystem kind = Of(device, fd).value_or(StampFileSystem::kFat);
-  const int64_t granularity =
-      StampGranularityNs(kind, mtime_ns, ctime_ns, CoarseClockTickNs());
-  return dupereap::NanosecondsUntilSettled(mtime_ns, ctime_ns, CoarseNow(),
-                                           granularity);
+  return NanosecondsUntilFileSettled(kind, mtime_ns, ctime_ns, CoarseNow(),
+                                     CoarseClockTickNs());
 }
 
 }  // namespace dupereap

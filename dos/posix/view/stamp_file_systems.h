@@ -1,5 +1,6 @@
 // What the stamps of each device's file system are like (FAT's 2 s, whole
-// seconds, or the coarse clock's tick), learnt once per device with
+// seconds, or the coarse clock's tick, and whether its change time is the
+// kernel's own), learnt once per device with
 // fstatfs, so that telling whether an open file's stamps have settled costs
 // no system call in the common case.
 //
@@ -32,8 +33,9 @@ class StampFileSystems {
 
   // How long until the stamps `mtime_ns` and `ctime_ns` of the file open as
   // `fd` on `device` count as settled, from a reading of the coarse clock
-  // taken now; 0 when they do. A file system that cannot be asked counts
-  // as FAT, the coarsest.
+  // taken now; 0 when they do (NanosecondsUntilFileSettled: by the change
+  // time alone where it is the kernel's). A file system that cannot be
+  // asked counts as FAT, the coarsest.
   int64_t NanosecondsUntilSettled(uint64_t device, int fd, int64_t mtime_ns,
                                   int64_t ctime_ns);
 
