@@ -92,6 +92,9 @@ class ForwardingFileServices : public FileServices {
     inner_.SetWastebasket(basket);
   }
   void AwaitPendingCloses() override { inner_.AwaitPendingCloses(); }
+  std::vector<LeftAsideFile> LeftAsideFiles() override {
+    return inner_.LeftAsideFiles();
+  }
   int RevertFileAttr(const std::string& path) override {
     return inner_.RevertFileAttr(path);
   }

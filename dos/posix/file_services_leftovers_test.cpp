@@ -190,10 +190,10 @@ TEST_F(FileServicesLeftoversTest, OnlyToldWhereNothingMayChange) {
   check(preview);
 }
 
-// The erasure keeps the whole name in the temporary one, or does not move
-// the file at all: the longest name that fits is erased, one byte more is
-// refused and stays.
-TEST(FileServicesLeftoverFormTest, NameTooLongToKeepWholeIsNotMovedAside) {
+// The erasure keeps the whole name in the temporary one, or, for a name
+// too long for that, keeps it in a temporary folder of its own: a name of
+// any length is erased, and nothing is left in its folder.
+TEST(FileServicesLeftoverFormTest, NamesOfAnyLengthAreErased) {
   const std::string fits(255 - std::string(kLeftoverOfB).size() +
                              std::string("b.txt").size(),
                          'a');
@@ -203,32 +203,31 @@ TEST(FileServicesLeftoverFormTest, NameTooLongToKeepWholeIsNotMovedAside) {
   EXPECT_EQ(ParseErasureTempName(*temp)->own_name, fits);
   EXPECT_FALSE(ErasureTempName(fits + "a", 1));
 
-  struct Case {
-    std::string name;
-    int code;  // of the erasure
-  };
-  for (const Case& c : {Case{fits, 0}, Case{fits + "a", dos::kAccessDenied}}) {
-    SCOPED_TRACE(c.name.size());
+  std::string japanese;  // 85 characters of three bytes: 255 bytes
+  for (int i = 0; i < 85; ++i) japanese += "\xe3\x81\x82";  // あ
+  for (const std::string& name : {fits, fits + "a", japanese}) {
+    SCOPED_TRACE(name.size());
     TempDrives drives("c");
-    drives.WriteFile('c', "ref/" + c.name, "same");
-    drives.WriteFile('c', "sweep/" + c.name, "same");
+    drives.WriteFile('c', "ref/" + name, "same");
+    drives.WriteFile('c', "sweep/" + name, "same");
     std::unique_ptr<FileServices> files = drives.MakeServices();
-    const std::string sweep = "c:\\sweep\\" + c.name;
-    const std::string ref = "c:\\ref\\" + c.name;
+    std::string dos_name = name;
+    if (name == japanese) {
+      dos_name.clear();
+      for (int i = 0; i < 85; ++i) dos_name += "\x82\xa0";  // CP932
+    }
+    const std::string sweep = "c:\\sweep\\" + dos_name;
+    const std::string ref = "c:\\ref\\" + dos_name;
     const std::optional<FileIdentity> s = files->Identify(sweep);
     const std::optional<FileIdentity> r = files->Identify(ref);
     ASSERT_TRUE(s && r);
     EXPECT_EQ(IOErrorCodeOf([&] {
                 files->EraseIfUnchanged(sweep, *s, ref, *r);
               }),
-              c.code);
-    const std::map<std::string, std::string> left =
-        OnDisk(drives.HostPath('c', "sweep"));
-    if (c.code == 0) {
-      EXPECT_TRUE(left.empty());
-    } else {
-      EXPECT_EQ(left, (std::map<std::string, std::string>{{c.name, "same"}}));
-    }
+              0);
+    EXPECT_TRUE(OnDisk(drives.HostPath('c', "sweep")).empty());
+    EXPECT_EQ(OnDisk(drives.HostPath('c', "ref")),
+              (std::map<std::string, std::string>{{name, "same"}}));
   }
 }
 

@@ -338,14 +338,36 @@ bool FreedesktopTrash::Take(const std::string& host_path,
                             std::string& path_in_trash) {
   const size_t slash = host_path.rfind('/');
   if (slash == std::string::npos || slash + 1 == host_path.size()) return false;
-  const std::string name = host_path.substr(slash + 1);
-  struct stat file {};
-  if (lstat(host_path.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) {
+  const std::string parent = slash == 0 ? "/" : host_path.substr(0, slash);
+  const int folder_fd =
+      open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd < 0) return false;
+  const bool taken = TakeAt(folder_fd, host_path.substr(slash + 1), host_path,
+                            path_in_trash);
+  close(folder_fd);
+  return taken;
+}
+
+bool FreedesktopTrash::TakeAt(int folder_fd, const std::string& name,
+                              const std::string& /*host_path*/,
+                              std::string& path_in_trash) {
+  if (name.empty() || name.find('/') != std::string::npos || name == "." ||
+      name == "..") {
     return false;
   }
+  struct stat file {};
+  if (fstatat(folder_fd, name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(file.st_mode)) {
+    return false;
+  }
+  // Where the folder really is, as the system knows the descriptor: the
+  // record names the place the file was taken from, never what its path
+  // might name by now.
   char real[PATH_MAX];
-  const std::string parent = slash == 0 ? "/" : host_path.substr(0, slash);
-  if (realpath(parent.c_str(), real) == nullptr) return false;
+  const std::string fd_path = "/proc/self/fd/" + std::to_string(folder_fd);
+  const ssize_t n = readlink(fd_path.c_str(), real, sizeof real - 1);
+  if (n <= 0 || real[0] != '/') return false;
+  real[n] = '\0';
   const std::string folder = real;
   OpenTrash* trash = nullptr;
   const auto known = trash_of_folder_.find(folder);
@@ -393,7 +415,7 @@ bool FreedesktopTrash::Take(const std::string& host_path,
     }
     // Then the file, by rename alone and never over an entry: one left in
     // files/ without its record keeps its name.
-    if (renameat2(AT_FDCWD, host_path.c_str(), trash->files_fd,
+    if (renameat2(folder_fd, name.c_str(), trash->files_fd,
                   candidate.c_str(), RENAME_NOREPLACE) != 0) {
       const int error = errno;
       drop_record();

@@ -52,7 +52,13 @@ class FreedesktopTrash : public Wastebasket {
   std::optional<std::string> TrashFor(const std::string& host_folder,
                                       std::string& why) const;
 
+  // Take opens the folder of `host_path` and takes the file through it.
   bool Take(const std::string& host_path, std::string& path_in_trash) override;
+  // Never looks up a path: the file, its folder's real path for the record,
+  // the move into files/ are all of `folder_fd`.
+  bool TakeAt(int folder_fd, const std::string& name,
+              const std::string& host_path,
+              std::string& path_in_trash) override;
 
  private:
   struct OpenTrash;

@@ -32,6 +32,9 @@ const HostErasureCalls kRealHostErasureCalls = {
     },
     [](const char* path, struct ::statfs* fs) { return ::statfs(path, fs); },
     [](int fd, struct ::statfs* fs) { return ::fstatfs(fd, fs); },
+    [](int dir, const char* name, mode_t mode) {
+      return ::mkdirat(dir, name, mode);
+    },
 };
 
 namespace host_erasure_internal {

@@ -117,6 +117,8 @@ DosResult<Target> PathResolver::FindIn(const FolderListing& view,
   if (e == nullptr) return DosError(dos::kFileNotFound);
   t.entry = *e;
   t.host_path = JoinHostPath(t.parent_host, e->host_name);
+  t.parent_device = view.FolderStat().st_dev;
+  t.parent_inode = view.FolderStat().st_ino;
   return t;
 }
 

@@ -31,6 +31,10 @@ struct Target {
   bool is_root = false;
   bool is_nul = false;  // the NUL device of the folder parent_host
   ListedEntry entry;    // the entry as listed (not for a root or NUL)
+  // The identity of the folder parent_host as its view was listed (not for
+  // a root): the steps after a check act through that folder alone.
+  uint64_t parent_device = 0;
+  uint64_t parent_inode = 0;
 };
 
 // Whether a path given to Locate may end with a separator of its own.

@@ -113,6 +113,9 @@ class PosixFileServices final : public DosFront<PosixFileServices> {
     erasure_.SetWastebasket(basket);
   }
   void AwaitPendingCloses() override { closers_.AwaitAll(); }
+  std::vector<LeftAsideFile> LeftAsideFiles() override {
+    return erasure_.LeftAside();  // under the erasure's own lock
+  }
 
   int RevertFileAttr(const std::string& path) override {
     const ChangeLock change(changes_);
