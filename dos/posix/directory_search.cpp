@@ -13,6 +13,7 @@
 #include "dos/dos_path.h"
 #include "dos/dos_search_rules.h"
 #include "dos/posix/host_erasure.h"
+#include "dos/posix/temp_folder_put_back.h"
 #include "dos/posix/view/change_stamps.h"
 #include "dos/posix/view/erasure_temp_name.h"
 #include "dos/posix/view/host_at.h"
@@ -80,6 +81,15 @@ bool DirectorySearch::PutBackLeftovers(const std::string& folder,
   bool renamed = false;
   for (const LeftOutName& left_out : listed.LeftOut()) {
     if (left_out.cause != LeftOutCause::kInterruptedErasure) continue;
+    if (IsErasureTempFolderName(left_out.host_name)) {
+      if (std::optional<TempFolderPutBack> back = PutBackTempFolder(
+              folder, left_out.host_name, put_back_leftovers_)) {
+        renamed = renamed || back->done;
+        out.push_back({JoinHostPath(folder, left_out.host_name),
+                       JoinHostPath(folder, back->own_name), back->done});
+      }
+      continue;
+    }
     std::optional<ErasureLeftoverName> leftover =
         ParseErasureTempName(left_out.host_name);
     if (!leftover || !leftover->may_put_back) continue;

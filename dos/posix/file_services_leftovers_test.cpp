@@ -127,6 +127,71 @@ TEST_F(FileServicesLeftoversTest, WildcardSearchPutsBackWhatItMayAndListsIt) {
   EXPECT_TRUE(put_back.empty());
 }
 
+// The folder form of a long name: a temporary folder holding exactly one
+// plain file is put back (the file under its own name, the folder gone);
+// any other is left where it is, told as left out, never listed, never
+// entered.
+TEST_F(FileServicesLeftoversTest, TemporaryFolderOfOneFileIsPutBack) {
+  constexpr char kTemp[] = ".dupereap-erasing-0123456789abcdef";
+  const std::string long_name(230, 'l');
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> inside;  // "/": folder
+    bool name_taken;
+    bool put_back;
+  };
+  const Case cases[] = {
+      {"one plain file", {{long_name, "long"}}, false, true},
+      {"its name taken", {{long_name, "long"}}, true, false},
+      {"two files", {{long_name, "long"}, {"x", "x"}}, false, false},
+      {"a folder", {{long_name, "/"}}, false, false},
+      {"empty", {}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDrives d{"c"};
+    const std::string f = d.MakeFolder('c', "f");
+    std::unique_ptr<FileServices> services = d.MakeServices();
+    left_out.clear();
+    put_back.clear();
+    Watch(*services);
+    d.MakeFolder('c', std::string("f/") + kTemp);
+    for (const auto& [name, content] : c.inside) {
+      if (content == "/") {
+        d.MakeFolder('c', std::string("f/") + kTemp + "/" + name);
+      } else {
+        d.WriteFile('c', std::string("f/") + kTemp + "/" + name, content);
+      }
+    }
+    if (c.name_taken) d.WriteFile('c', "f/" + long_name, "the user's own");
+    const std::vector<std::string> listed =
+        SearchNames(*services, "c:\\f\\*.*", faAnyFile & ~faVolumeID);
+    const std::string temp_host = f + "/" + kTemp;
+    if (c.put_back) {
+      EXPECT_EQ(listed,
+                (std::vector<std::string>{".", "..", long_name}));
+      ASSERT_EQ(put_back.size(), 1u);
+      EXPECT_EQ(put_back[0].temp_host_path, temp_host);
+      EXPECT_EQ(put_back[0].host_path, f + "/" + long_name);
+      EXPECT_TRUE(put_back[0].done);
+      EXPECT_EQ(OnDisk(f),
+                (std::map<std::string, std::string>{{long_name, "long"}}));
+      EXPECT_TRUE(left_out.empty());
+      continue;
+    }
+    EXPECT_TRUE(put_back.empty());
+    EXPECT_EQ(left_out, (std::map<std::string, LeftOutCause>{
+                            {temp_host, LeftOutCause::kInterruptedErasure}}));
+    EXPECT_EQ(OnDisk(f).count(kTemp), 1u);
+    EXPECT_EQ(OnDisk(temp_host).size(), c.inside.size());
+    // Never listed, so never entered or compared.
+    for (const std::string& name : listed) {
+      EXPECT_EQ(name.find(".dupereap"), std::string::npos) << name;
+    }
+    EXPECT_FALSE(services->DirectoryExists(std::string("c:\\f\\") + kTemp));
+  }
+}
+
 TEST_F(FileServicesLeftoversTest, NamesThatOnlyLookLikeTheFormStayOrdinary) {
   const std::vector<std::string> lookalikes = {
       ".dupereap-notes.txt",

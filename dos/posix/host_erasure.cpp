@@ -71,6 +71,8 @@ uint64_t TempTag() {
 // look first, which leaves only the instant between the two calls open to a
 // name that is random to begin with. Returns 0 or the errno, which stays an
 // errno here: MoveAside tries another name on EEXIST.
+}  // namespace
+
 int RenameNoReplaceAt(int from_dir, const char* from, int to_dir,
                       const char* to) {
   if (ErasureSystemCalls().renameat2(from_dir, from, to_dir, to,
@@ -89,6 +91,8 @@ int RenameNoReplaceAt(int from_dir, const char* from, int to_dir,
              ? 0
              : errno;
 }
+
+namespace {
 
 int RenameNoReplace(const std::string& from, const std::string& to) {
   const HostAt from_at(from);

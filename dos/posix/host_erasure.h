@@ -154,6 +154,12 @@ struct AsideFile {
   std::string HostPath(const std::string& folder) const;
 };
 
+// rename() of `from` in `from_dir` to `to` in `to_dir` that never replaces
+// an entry (a look first where the file system refuses RENAME_NOREPLACE).
+// Returns 0 or the errno.
+int RenameNoReplaceAt(int from_dir, const char* from, int to_dir,
+                      const char* to);
+
 // Moves the entry `host_name` of the folder `dir` aside, never over an
 // entry: no error with `aside` set, or the DOS error of the host's refusal.
 [[nodiscard]] std::error_code MoveAsideIn(int dir,
