@@ -116,6 +116,7 @@ class Wastebasket {
 // A file an erasure left under a temporary name, its move back having
 // failed, and still there: where it was, where it lies, its identity.
 struct LeftAsideFile {
+  std::string dos_path;  // the path the erasure was asked of
   std::string host_path;
   std::string temp_host_path;
   uint64_t device = 0;

@@ -224,6 +224,13 @@ void JsonRunEvents::PutBack(const PutBackEntry& entry) {
        false);
 }
 
+void JsonRunEvents::LeftAside(const LeftAsideFile& file) {
+  const std::lock_guard lock(mutex_);
+  JsonLine line("left-aside");
+  AddPaths(line, "", file.dos_path, &file.host_path);
+  Emit(line.Bytes("temp_host_path", file.temp_host_path), false);
+}
+
 void JsonRunEvents::Error(const std::string& utf8_message) {
   const std::lock_guard lock(mutex_);
   Emit(JsonLine("error").Bytes("message", utf8_message), true);
@@ -247,6 +254,7 @@ bool JsonRunEvents::Summary(const RunTotals& totals,
                   .Number("left_out", summary.left_out)
                   .Number("put_back", summary.put_back)
                   .Number("not_put_back", summary.not_put_back)
+                  .Number("left_aside", summary.left_aside)
                   .Number("exit_status", summary.exit_status),
               true);
 }

@@ -180,7 +180,12 @@ int Run(const CliArguments& args) {
   // The last object of --json, with the status it tells, then the summary:
   // an output that refuses it is a lost end, as a log's.
   const auto finish = [&](int status) {
+    // Files the run's failed move backs left under a temporary name: a run
+    // that leaves one is not a clean one, and each is named.
+    const std::vector<LeftAsideFile> aside = files->LeftAsideFiles();
+    if (!aside.empty() && status == kCompleted) status = kDuplicatesLeft;
     if (json && !log.Failed()) {
+      for (const LeftAsideFile& file : aside) json->LeftAside(file);
       const int64_t not_put_back =
           left_out.Count(LeftOutCause::kInterruptedErasure);
       JsonSummary tail;
@@ -191,6 +196,7 @@ int Run(const CliArguments& args) {
           static_cast<int64_t>(left_out.Entries().size()) - not_put_back;
       tail.not_put_back = not_put_back;
       tail.put_back = put_back.Count();
+      tail.left_aside = static_cast<int64_t>(aside.size());
       tail.exit_status = status;
       if (!json->Summary(run.Totals(), tail)) {
         OutputLost(log.FailureErrno(), "the end of the output is lost");
@@ -198,6 +204,11 @@ int Run(const CliArguments& args) {
       }
     }
     summarize();
+    for (const LeftAsideFile& file : aside) {
+      const std::string line = LeftAsideLineText(file);
+      std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+    std::fflush(stderr);
     return status;
   };
 

@@ -214,7 +214,7 @@ std::error_code Erasure::EraseIfUnchanged(std::shared_mutex& views,
     if (!MoveBackIn(dir, aside)) {
       RestampAtName(resets_, dir, name, id, own_reset);
     } else {
-      NoteLeftAside(t, aside, id);
+      NoteLeftAside(path, t, aside, id);
     }
     alone.lock();
     cache_.Retire(t.parent_host);
@@ -241,7 +241,7 @@ std::error_code Erasure::EraseIfUnchanged(std::shared_mutex& views,
     return refuse(DosError(dos::kAccessDenied));
   }
   if (basket_ != nullptr) {
-    return FinishInBasket(alone, t, dir, aside, id, own_reset);
+    return FinishInBasket(alone, path, t, dir, aside, id, own_reset);
   }
   if (std::error_code error = UnlinkAside(dir, aside)) return refuse(error);
   // Unlinked: the blocks go, and the disk's wait for them is made, at the
@@ -260,10 +260,10 @@ std::error_code Erasure::EraseIfUnchanged(std::shared_mutex& views,
   return {};
 }
 
-void Erasure::NoteLeftAside(const Target& t, const AsideFile& aside,
-                            const FileIdentity& id) {
+void Erasure::NoteLeftAside(const std::string& path, const Target& t,
+                            const AsideFile& aside, const FileIdentity& id) {
   const std::lock_guard<std::mutex> lock(left_aside_mutex_);
-  left_aside_.push_back(LeftAsideFile{t.host_path,
+  left_aside_.push_back(LeftAsideFile{path, t.host_path,
                                       aside.HostPath(t.parent_host),
                                       id.device, id.inode});
 }
@@ -285,8 +285,8 @@ std::vector<LeftAsideFile> Erasure::LeftAside() const {
 }
 
 std::error_code Erasure::FinishInBasket(
-    std::unique_lock<std::shared_mutex>& alone, const Target& t, int dir,
-    AsideFile& aside, const FileIdentity& id,
+    std::unique_lock<std::shared_mutex>& alone, const std::string& path,
+    const Target& t, int dir, AsideFile& aside, const FileIdentity& id,
     const AttributeSnapshot* own_reset) {
   // The host's calls with the views let go, as in EraseIfUnchanged; each
   // way out takes them alone again for the cache's update.
@@ -303,7 +303,7 @@ std::error_code Erasure::FinishInBasket(
   // its own name first; never over an entry that took the name meanwhile,
   // which leaves it aside, as a refusal whose move back failed does.
   if (MoveBackIn(dir, aside)) {
-    NoteLeftAside(t, aside, id);
+    NoteLeftAside(path, t, aside, id);
     return retire();
   }
   const bool folder_form = aside.folder_form;

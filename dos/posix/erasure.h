@@ -98,12 +98,12 @@ class Erasure {
   // moved `aside` in the folder of `t` (open as `dir`), goes into the
   // basket.
   [[nodiscard]] std::error_code FinishInBasket(
-      std::unique_lock<std::shared_mutex>& alone, const Target& t, int dir,
-      AsideFile& aside, const FileIdentity& id,
+      std::unique_lock<std::shared_mutex>& alone, const std::string& path,
+      const Target& t, int dir, AsideFile& aside, const FileIdentity& id,
       const AttributeSnapshot* own_reset);
   // Notes the file `id` of `t` left `aside` by a failed move back.
-  void NoteLeftAside(const Target& t, const AsideFile& aside,
-                     const FileIdentity& id);
+  void NoteLeftAside(const std::string& path, const Target& t,
+                     const AsideFile& aside, const FileIdentity& id);
 
   // The folder of `t` opened and proved the one listed
   // (OpenListedFolder), with the reserve let go should no descriptor be
