@@ -121,6 +121,7 @@ struct LeftAsideFile {
   std::string temp_host_path;
   uint64_t device = 0;
   uint64_t inode = 0;
+  bool operator==(const LeftAsideFile&) const = default;
 };
 
 class FileServices {
