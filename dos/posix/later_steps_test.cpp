@@ -297,6 +297,35 @@ TEST_F(LaterStepsTest, AFolderIsRemovedOnlyThroughItsListedParent) {
   }
 }
 
+// A read-only file erased into the trash after a forced reset of its
+// attributes goes there with the attributes it had before the reset: its
+// restore brings it back read-only. Unlinked, the reset is simply gone.
+TEST_F(LaterStepsTest, TheTrashTakesAForcedFileWithItsAttributesOfBefore) {
+  ASSERT_EQ(chmod(Host("sw/sub/X0").c_str(), 0444), 0);
+  struct stat before {};
+  ASSERT_EQ(lstat(Host("sw/sub/X0").c_str(), &before), 0);
+  std::unique_ptr<FileServices> files = drives().MakeServices();
+  FreedesktopTrash trash(Environment());
+  files->SetWastebasket(&trash);
+  const std::optional<FileIdentity> s = files->Identify("c:\\sw\\sub\\X0");
+  const std::optional<FileIdentity> r = files->Identify("c:\\ref\\X0");
+  ASSERT_TRUE(s && r);
+  ASSERT_EQ(files->SetFileAttr("c:\\sw\\sub\\X0", faArchive), 0);
+  struct stat reset {};
+  ASSERT_EQ(lstat(Host("sw/sub/X0").c_str(), &reset), 0);
+  ASSERT_NE(reset.st_mode & S_IWUSR, 0u) << "the reset made it writable";
+  EXPECT_EQ(IOErrorCodeOf([&] {
+              files->EraseIfUnchanged("c:\\sw\\sub\\X0", *s, "c:\\ref\\X0",
+                                      *r);
+            }),
+            0);
+  struct stat in_trash {};
+  ASSERT_EQ(lstat((TrashFiles() + "/X0").c_str(), &in_trash), 0);
+  EXPECT_EQ(in_trash.st_ino, before.st_ino);
+  EXPECT_EQ(in_trash.st_mode & 07777, before.st_mode & 07777);
+  EXPECT_FALSE(fs::exists(Host("sw/sub/X0")));
+}
+
 // The swapper of another program, racing: told by inotify of each move of
 // `name` into the folder `sub`, it swaps the folder for a link to `target`
 // for 300 µs and back.
