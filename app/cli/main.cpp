@@ -120,14 +120,17 @@ int Run(const CliArguments& args) {
       !ShowFolder(*files, sweep_view, "SWEEP", args.sweep, error)) {
     return Misuse(error);
   }
-  // Before any erasure: a sweep folder whose files no trash can take is
-  // misuse, with nothing touched (never a trash somewhere else instead).
+  // Before any erasure: a sweep folder whose files no trash can take, or
+  // whose trash lies in the reference folder, is misuse, with nothing
+  // touched (never a trash somewhere else instead).
   if (args.trash) {
-    std::string sweep_host;
-    if (!ResolveHostFolder("SWEEP", args.sweep, sweep_host, error)) {
+    std::string sweep_host, reference_host;
+    if (!ResolveHostFolder("SWEEP", args.sweep, sweep_host, error) ||
+        !ResolveHostFolder("REFERENCE", args.reference, reference_host,
+                           error)) {
       return Misuse(error);
     }
-    basket = MakeSystemTrash(sweep_host, error);
+    basket = MakeSystemTrash(sweep_host, reference_host, error);
     if (!basket) return Misuse(error);
     disk->SetWastebasket(basket.get());
   }

@@ -145,6 +145,40 @@ struct TrashCandidate {
 
 }  // namespace
 
+namespace {
+
+// The real path of `path`, its missing last names kept as they are below
+// the nearest folder of it that exists.
+std::string RealPathOf(const std::string& path) {
+  std::string at = path, rest;
+  char real[PATH_MAX];
+  while (realpath(at.c_str(), real) == nullptr) {
+    if (at == "/" || at.empty()) return path;
+    const size_t slash = at.rfind('/');
+    rest = at.substr(slash + 1) + (rest.empty() ? "" : "/" + rest);
+    at = slash == 0 ? "/" : at.substr(0, slash);
+  }
+  std::string found = real;
+  if (!rest.empty()) found = Join(found, rest);
+  return found;
+}
+
+bool SameOrInside(const std::string& path, const std::string& folder) {
+  if (path == folder) return true;
+  const std::string prefix = folder == "/" ? "/" : folder + "/";
+  return path.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+bool TrashChangesFolder(const std::string& trash_folder,
+                        const std::string& folder) {
+  const std::string trash = RealPathOf(trash_folder);
+  const std::string kept = RealPathOf(folder);
+  return SameOrInside(trash, kept) || kept == Join(trash, "files") ||
+         kept == Join(trash, "info");
+}
+
 TrashEnvironment TrashEnvironment::OfProcess() {
   return TrashEnvironment{Variable("HOME"), Variable("XDG_DATA_HOME"),
                           getuid()};
@@ -289,6 +323,11 @@ FreedesktopTrash::OpenTrash* FreedesktopTrash::Open(const std::string& folder,
       HomeTrash(), environment_.uid, folder, device, why, nullptr);
   const uid_t uid = environment_.uid;
   for (const TrashCandidate& c : candidates) {
+    bool changes_kept = false;
+    for (const std::string& kept : kept_unchanged_) {
+      changes_kept = changes_kept || TrashChangesFolder(c.folder, kept);
+    }
+    if (changes_kept) continue;
     const auto known = trashes_.find(c.folder);
     if (known != trashes_.end()) return known->second.get();
     int trash_fd = -1;
