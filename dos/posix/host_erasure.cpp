@@ -66,13 +66,12 @@ uint64_t TempTag() {
   return random();
 }
 
-// rename() that never replaces an entry: renameat2's own guarantee where the
-// file system has it; elsewhere (some FUSE file systems refuse the flag) a
-// look first, which leaves only the instant between the two calls open to a
-// name that is random to begin with. Returns 0 or the errno, which stays an
-// errno here: MoveAside tries another name on EEXIST.
 }  // namespace
 
+// renameat2's own guarantee where the file system has it; elsewhere (some
+// FUSE file systems refuse the flag) a look first, which leaves only the
+// instant between the two calls open to a name that is random to begin
+// with. The errno stays an errno: MoveAsideIn tries another name on EEXIST.
 int RenameNoReplaceAt(int from_dir, const char* from, int to_dir,
                       const char* to) {
   if (ErasureSystemCalls().renameat2(from_dir, from, to_dir, to,
@@ -94,6 +93,7 @@ int RenameNoReplaceAt(int from_dir, const char* from, int to_dir,
 
 namespace {
 
+// RenameNoReplaceAt of two host paths of any length.
 int RenameNoReplace(const std::string& from, const std::string& to) {
   const HostAt from_at(from);
   const HostAt to_at(to);
@@ -372,23 +372,6 @@ std::error_code UnlinkAside(int dir, AsideFile& aside) {
     ErasureSystemCalls().unlinkat(dir, aside.temp_name.c_str(), AT_REMOVEDIR);
   }
   return {};
-}
-
-DosResult<std::string> MoveAside(const std::string& folder,
-                                 const std::string& host_name) {
-  const std::string from = JoinHostPath(folder, host_name);
-  std::string temp_name;
-  int err = EEXIST;
-  for (int i = 0; i < kTempNameTries && err == EEXIST; ++i) {
-    std::optional<std::string> name = ErasureTempName(host_name, TempTag());
-    // Too long to keep the whole name: a file the next run could not put
-    // back, should this erasure be interrupted. It stays, not erased.
-    if (!name) return DosError(dos::kAccessDenied);
-    temp_name = std::move(*name);
-    err = RenameNoReplace(from, JoinHostPath(folder, temp_name));
-  }
-  if (err != 0) return DosErrorOfErrno(err, true);
-  return temp_name;
 }
 
 std::error_code MoveBack(const std::string& folder,

@@ -171,13 +171,7 @@ int RenameNoReplaceAt(int from_dir, const char* from, int to_dir,
 // Unlinks it, and removes the temporary folder of the folder form.
 [[nodiscard]] std::error_code UnlinkAside(int dir, AsideFile& aside);
 
-// Moves `host_name` of the folder `folder` to a new temporary name in the
-// same folder, never over an existing entry. Returns the temporary name, or
-// the DOS error of the host's refusal (access denied for a name too long
-// to be kept whole in the temporary one).
-DosResult<std::string> MoveAside(const std::string& folder,
-                                 const std::string& host_name);
-// Moves the temporary name back to `host_name`, never over an entry that
+// Moves the temporary name `temp_name` of the folder `folder` back to `host_name`, never over an entry that
 // took that name meanwhile. Returns no error or the DOS error.
 std::error_code MoveBack(const std::string& folder,
                          const std::string& temp_name,
