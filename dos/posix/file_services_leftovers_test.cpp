@@ -164,9 +164,25 @@ TEST_F(FileServicesLeftoversTest, TemporaryFolderOfOneFileIsPutBack) {
       }
     }
     if (c.name_taken) d.WriteFile('c', "f/" + long_name, "the user's own");
+    const std::string temp_host = f + "/" + kTemp;
+    if (c.put_back) {
+      // Services that may change nothing only tell: would be put back.
+      std::unique_ptr<FileServices> telling = d.MakeServices();
+      telling->SetPutBackLeftovers(false);
+      Watch(*telling);
+      EXPECT_EQ(SearchNames(*telling, "c:\\f\\*.*", faAnyFile & ~faVolumeID),
+                (std::vector<std::string>{".", ".."}));
+      ASSERT_EQ(put_back.size(), 1u);
+      EXPECT_EQ(put_back[0].host_path, f + "/" + long_name);
+      EXPECT_FALSE(put_back[0].done);
+      EXPECT_TRUE(left_out.empty());
+      EXPECT_EQ(OnDisk(temp_host),
+                (std::map<std::string, std::string>{{long_name, "long"}}));
+      put_back.clear();
+      Watch(*services);
+    }
     const std::vector<std::string> listed =
         SearchNames(*services, "c:\\f\\*.*", faAnyFile & ~faVolumeID);
-    const std::string temp_host = f + "/" + kTemp;
     if (c.put_back) {
       EXPECT_EQ(listed,
                 (std::vector<std::string>{".", "..", long_name}));

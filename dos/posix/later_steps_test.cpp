@@ -326,6 +326,48 @@ TEST_F(LaterStepsTest, TheTrashTakesAForcedFileWithItsAttributesOfBefore) {
   EXPECT_FALSE(fs::exists(Host("sw/sub/X0")));
 }
 
+// A name too long for the temporary name (85 Japanese characters, 255
+// bytes) goes through its temporary folder into the trash, recorded under
+// its whole name; nothing is left in its folder.
+TEST_F(LaterStepsTest, ALongNameGoesIntoTheTrashUnderItsWholeName) {
+  std::string name, dos_name;
+  for (int i = 0; i < 85; ++i) {
+    name += "\xe3\x81\x82";  // あ
+    dos_name += "\x82\xa0";
+  }
+  drives().WriteFile('c', "ref/" + name, "long");
+  drives().WriteFile('c', "sw/sub/" + name, "long");
+  const std::string sweep_host = Host("sw/sub") + "/" + name;
+  const ino_t inode = InodeOf(sweep_host);
+  std::unique_ptr<FileServices> files = drives().MakeServices();
+  FreedesktopTrash trash(Environment());
+  files->SetWastebasket(&trash);
+  const std::string sweep = "c:\\sw\\sub\\" + dos_name;
+  const std::string ref = "c:\\ref\\" + dos_name;
+  const std::optional<FileIdentity> s = files->Identify(sweep);
+  const std::optional<FileIdentity> r = files->Identify(ref);
+  ASSERT_TRUE(s && r);
+  EXPECT_EQ(IOErrorCodeOf([&] { files->EraseIfUnchanged(sweep, *s, ref, *r); }),
+            0);
+  // Only the fixture's X0 is left: no temporary folder.
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(Host("sw/sub"))) {
+    left.push_back(e.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"X0"});
+  const std::map<std::string, ino_t> in_trash = FilesUnder(TrashFiles());
+  ASSERT_EQ(in_trash.size(), 1u);
+  EXPECT_EQ(in_trash.begin()->second, inode);
+  bool recorded = false;
+  for (const auto& e : fs::directory_iterator(Host("home/data/Trash/info"))) {
+    recorded = recorded ||
+               Content(e.path().string())
+                       .find("Path=" + PercentEncodePath(sweep_host) + "\n") !=
+                   std::string::npos;
+  }
+  EXPECT_TRUE(recorded);
+}
+
 // The swapper of another program, racing: told by inotify of each move of
 // `name` into the folder `sub`, it swaps the folder for a link to `target`
 // for 300 µs and back.
