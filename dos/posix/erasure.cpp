@@ -53,9 +53,9 @@ class LastDescriptor {
   int fd_;
 };
 
-// The file `id`, back under `name` of the folder `dir` after the renames of a refused
-// erasure, bears their change time: a reset of its attributes made before
-// stays one that can be put back.
+// The file `id`, back under `name` of the folder `dir` after the renames
+// of a refused erasure, bears their change time: a reset of its attributes
+// made before stays one that can be put back.
 void RestampAtName(AttributeResets& resets, int dir, const std::string& name,
                    const FileIdentity& id, const AttributeSnapshot* own_reset) {
   if (own_reset == nullptr) return;
@@ -350,7 +350,8 @@ std::error_code Erasure::RmDir(const std::string& path) {
   if (t.is_root) {
     struct stat st {};
     const HostAt at(t.host_path);
-    if (!at.Ok() || stat(t.host_path.c_str(), &st) != 0) {
+    if (!at.Ok() ||
+        fstatat(at.Dir(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       return DosErrorOfLastErrno(false);
     }
     DosResult<bool> current =

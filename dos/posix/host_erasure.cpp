@@ -254,7 +254,8 @@ DosResult<int> OpenListedFolder(const std::string& host_folder,
   // (errno is left as the open's, for a caller that has a descriptor to
   // spare on EMFILE.)
   constexpr int kFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-  int fd = ErasureSystemCalls().openat(at.Dir(), at.Name(), kFlags | O_NOFOLLOW);
+  int fd =
+      ErasureSystemCalls().openat(at.Dir(), at.Name(), kFlags | O_NOFOLLOW);
   if (fd < 0 && (errno == ENOTDIR || errno == ELOOP)) {
     // A link: followed only to the very folder listed, as a drive's own
     // folder may be one (its view lists what the link leads to).

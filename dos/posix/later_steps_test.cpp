@@ -250,12 +250,12 @@ TEST_F(LaterStepsTest, AFolderSwappedForALinkAtAnyStepIsNeverFollowed) {
       // A file in the trash is recorded where it really was: the folder
       // the link replaced, under its new name.
       if (code == 0 && c.trash) {
-        const std::string record = Content(
-            Host("home/data/Trash/info/X0.trashinfo"));
-        EXPECT_NE(record.find("Path=" + PercentEncodePath(
-                                            swap_plan.aside + "/X0") +
-                              "\n"),
-                  std::string::npos)
+        const std::string record =
+            Content(Host("home/data/Trash/info/X0.trashinfo"));
+        EXPECT_NE(
+            record.find("Path=" + PercentEncodePath(swap_plan.aside + "/X0") +
+                        "\n"),
+            std::string::npos)
             << record;
       }
     }
@@ -287,8 +287,7 @@ TEST_F(LaterStepsTest, AFolderIsRemovedOnlyThroughItsListedParent) {
       testing::ScopedHostErasureCalls swapped;
       swapped.Calls().openat = SwappingOpenat;
       swap_plan.armed = true;
-      EXPECT_NE(IOErrorCodeOf([&] { files->RmDir("c:\\sw\\sub\\empty"); }),
-                0);
+      EXPECT_NE(IOErrorCodeOf([&] { files->RmDir("c:\\sw\\sub\\empty"); }), 0);
       swap_plan.armed = false;
     }
     ASSERT_TRUE(swap_plan.done);
@@ -315,8 +314,7 @@ TEST_F(LaterStepsTest, TheTrashTakesAForcedFileWithItsAttributesOfBefore) {
   ASSERT_EQ(lstat(Host("sw/sub/X0").c_str(), &reset), 0);
   ASSERT_NE(reset.st_mode & S_IWUSR, 0u) << "the reset made it writable";
   EXPECT_EQ(IOErrorCodeOf([&] {
-              files->EraseIfUnchanged("c:\\sw\\sub\\X0", *s, "c:\\ref\\X0",
-                                      *r);
+              files->EraseIfUnchanged("c:\\sw\\sub\\X0", *s, "c:\\ref\\X0", *r);
             }),
             0);
   struct stat in_trash {};
@@ -408,8 +406,8 @@ class RacingSwapper {
       if (n <= 0) continue;
       bool moved = false;
       for (ssize_t at = 0; at < n;) {
-        const auto* e = reinterpret_cast<const struct inotify_event*>(
-            buffer + at);
+        const auto* e =
+            reinterpret_cast<const struct inotify_event*>(buffer + at);
         if (e->len > 0 && name_ == e->name) moved = true;
         at += static_cast<ssize_t>(sizeof *e + e->len);
       }
@@ -436,8 +434,8 @@ class RacingSwapper {
 // drawn anew each time: it widens the window the racing swapper has to meet
 // the move back and the move into the trash, and nothing else.
 std::atomic<unsigned> pause_seed{1};
-int PausingRenameat2(int from_dir, const char* from, int to_dir,
-                     const char* to, unsigned flags) {
+int PausingRenameat2(int from_dir, const char* from, int to_dir, const char* to,
+                     unsigned flags) {
   if (IsTemp(from) && !IsTemp(to)) {
     const unsigned seed = pause_seed = pause_seed * 1103515245u + 12345u;
     const struct timespec wait = {0, static_cast<long>((seed >> 8) % 400000)};

@@ -45,12 +45,10 @@ std::optional<std::string> OnlyName(int fd) {
 std::optional<TempFolderPutBack> PutBackTempFolder(
     const std::string& folder, const std::string& temp_folder_name,
     bool put_back) {
-  const ErasureDescriptor parent(
-      OpenHostPath(folder, false, O_DIRECTORY));
+  const ErasureDescriptor parent(OpenHostPath(folder, false, O_DIRECTORY));
   if (parent.fd() < 0) return std::nullopt;
-  const int temp_fd =
-      openat(parent.fd(), temp_folder_name.c_str(),
-             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int temp_fd = openat(parent.fd(), temp_folder_name.c_str(),
+                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (temp_fd < 0) return std::nullopt;
   // A second descriptor of the same folder for the moves: the first goes
   // with the listing.
@@ -64,15 +62,14 @@ std::optional<TempFolderPutBack> PutBackTempFolder(
   }
   if (!put_back) {
     struct stat taken {};
-    if (fstatat(parent.fd(), name->c_str(), &taken, AT_SYMLINK_NOFOLLOW) ==
-            0 ||
+    if (fstatat(parent.fd(), name->c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0 ||
         errno != ENOENT) {
       return std::nullopt;  // taken, or cannot be told free
     }
     return TempFolderPutBack{std::move(*name), false};
   }
-  if (RenameNoReplaceAt(temp.fd(), name->c_str(), parent.fd(),
-                        name->c_str()) != 0) {
+  if (RenameNoReplaceAt(temp.fd(), name->c_str(), parent.fd(), name->c_str()) !=
+      0) {
     return std::nullopt;
   }
   // Empty now; one that cannot be removed is told as left out next time.
