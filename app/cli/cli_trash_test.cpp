@@ -287,7 +287,8 @@ TEST_F(CliFreedesktopTrashTest, NoTrashForTheSweepFolderIsRefusedBeforeAnything)
 // a home given as REFERENCE, or a mount's top trash when REFERENCE is that
 // top): taking a file would change REFERENCE, so --trash is refused before
 // anything, and nothing is made.
-TEST_F(CliFreedesktopTrashTest, ATrashInsideTheReferenceIsRefusedBeforeAnything) {
+TEST_F(CliFreedesktopTrashTest,
+       ATrashInsideTheReferenceIsRefusedBeforeAnything) {
   Write("home/A.TXT", "same");
   Write("shared/A.TXT", "same");
   Write("shared/sub/A.TXT", "same");
@@ -312,9 +313,9 @@ TEST_F(CliFreedesktopTrashTest, ATrashInsideTheReferenceIsRefusedBeforeAnything)
     StdoutSetup setup;
     const std::string data_home = c.data_home.string();
     setup.xdg_data_home = data_home.c_str();
-    const Outcome run = RunCli(
-        {"--trash", reference.string(), (root_ / "shared").string()}, {},
-        setup);
+    const Outcome run =
+        RunCli({"--trash", reference.string(), (root_ / "shared").string()}, {},
+               setup);
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_NE(run.err.find("inside REFERENCE folder"), std::string::npos)
         << run.err;

@@ -92,9 +92,8 @@ std::unique_ptr<Wastebasket> MakeSystemTrash(
     return nullptr;
   }
   if (TrashChangesFolder(*chosen, reference_folder)) {
-    error = "--trash: the trash for the files of SWEEP folder " +
-            sweep_folder + " is " + *chosen + ", inside REFERENCE folder " +
-            reference_folder +
+    error = "--trash: the trash for the files of SWEEP folder " + sweep_folder +
+            " is " + *chosen + ", inside REFERENCE folder " + reference_folder +
             ", which must stay unchanged: nothing was done";
     return nullptr;
   }

@@ -81,9 +81,8 @@ int DescriptorClosers::OpenLastAt(int dir, const char* name, uint64_t device,
                                   uint64_t mount_epoch) {
   std::optional<bool> keeps = KnownToKeepOn(device, mount_epoch);
   if (keeps == false) return -1;  // not even opened
-  const int fd =
-      openat(dir, name,
-             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = openat(
+      dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;  // EMFILE, ENFILE, EACCES...: done without
   if (!keeps) keeps = LearnKeepsOn(fd, device, mount_epoch);
   if (!*keeps || !LeavesEnoughDescriptors(fd)) {

@@ -263,9 +263,8 @@ std::error_code Erasure::EraseIfUnchanged(std::shared_mutex& views,
 void Erasure::NoteLeftAside(const std::string& path, const Target& t,
                             const AsideFile& aside, const FileIdentity& id) {
   const std::lock_guard<std::mutex> lock(left_aside_mutex_);
-  left_aside_.push_back(LeftAsideFile{path, t.host_path,
-                                      aside.HostPath(t.parent_host),
-                                      id.device, id.inode});
+  left_aside_.push_back(LeftAsideFile{
+      path, t.host_path, aside.HostPath(t.parent_host), id.device, id.inode});
 }
 
 std::vector<LeftAsideFile> Erasure::LeftAside() const {

@@ -184,8 +184,7 @@ TEST_F(FileServicesLeftoversTest, TemporaryFolderOfOneFileIsPutBack) {
     const std::vector<std::string> listed =
         SearchNames(*services, "c:\\f\\*.*", faAnyFile & ~faVolumeID);
     if (c.put_back) {
-      EXPECT_EQ(listed,
-                (std::vector<std::string>{".", "..", long_name}));
+      EXPECT_EQ(listed, (std::vector<std::string>{".", "..", long_name}));
       ASSERT_EQ(put_back.size(), 1u);
       EXPECT_EQ(put_back[0].temp_host_path, temp_host);
       EXPECT_EQ(put_back[0].host_path, f + "/" + long_name);
@@ -302,10 +301,8 @@ TEST(FileServicesLeftoverFormTest, NamesOfAnyLengthAreErased) {
     const std::optional<FileIdentity> s = files->Identify(sweep);
     const std::optional<FileIdentity> r = files->Identify(ref);
     ASSERT_TRUE(s && r);
-    EXPECT_EQ(IOErrorCodeOf([&] {
-                files->EraseIfUnchanged(sweep, *s, ref, *r);
-              }),
-              0);
+    EXPECT_EQ(
+        IOErrorCodeOf([&] { files->EraseIfUnchanged(sweep, *s, ref, *r); }), 0);
     EXPECT_TRUE(OnDisk(drives.HostPath('c', "sweep")).empty());
     EXPECT_EQ(OnDisk(drives.HostPath('c', "ref")),
               (std::map<std::string, std::string>{{name, "same"}}));

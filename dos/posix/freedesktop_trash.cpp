@@ -378,11 +378,10 @@ bool FreedesktopTrash::Take(const std::string& host_path,
   const size_t slash = host_path.rfind('/');
   if (slash == std::string::npos || slash + 1 == host_path.size()) return false;
   const std::string parent = slash == 0 ? "/" : host_path.substr(0, slash);
-  const int folder_fd =
-      open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const int folder_fd = open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (folder_fd < 0) return false;
-  const bool taken = TakeAt(folder_fd, host_path.substr(slash + 1), host_path,
-                            path_in_trash);
+  const bool taken =
+      TakeAt(folder_fd, host_path.substr(slash + 1), host_path, path_in_trash);
   close(folder_fd);
   return taken;
 }
@@ -454,8 +453,8 @@ bool FreedesktopTrash::TakeAt(int folder_fd, const std::string& name,
     }
     // Then the file, by rename alone and never over an entry: one left in
     // files/ without its record keeps its name.
-    if (renameat2(folder_fd, name.c_str(), trash->files_fd,
-                  candidate.c_str(), RENAME_NOREPLACE) != 0) {
+    if (renameat2(folder_fd, name.c_str(), trash->files_fd, candidate.c_str(),
+                  RENAME_NOREPLACE) != 0) {
       const int error = errno;
       drop_record();
       if (error == EEXIST) continue;

@@ -81,14 +81,12 @@ int RenameNoReplaceAt(int from_dir, const char* from, int to_dir,
   const int err = errno;
   if (err != EINVAL && err != ENOSYS) return err;
   struct stat st {};
-  if (ErasureSystemCalls().fstatat(to_dir, to, &st, AT_SYMLINK_NOFOLLOW) ==
-      0) {
+  if (ErasureSystemCalls().fstatat(to_dir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
     return EEXIST;
   }
   if (errno != ENOENT) return errno;
-  return ErasureSystemCalls().renameat(from_dir, from, to_dir, to) == 0
-             ? 0
-             : errno;
+  return ErasureSystemCalls().renameat(from_dir, from, to_dir, to) == 0 ? 0
+                                                                        : errno;
 }
 
 namespace {
@@ -247,8 +245,8 @@ void ErasureDescriptor::Reset(int fd) {
   fd_ = fd;
 }
 
-DosResult<int> OpenListedFolder(const std::string& host_folder,
-                                uint64_t device, uint64_t inode) {
+DosResult<int> OpenListedFolder(const std::string& host_folder, uint64_t device,
+                                uint64_t inode) {
   const HostAt at(host_folder);
   if (!at.Ok()) return DosErrorOfLastErrno(false);
   // (errno is left as the open's, for a caller that has a descriptor to
@@ -326,7 +324,8 @@ std::error_code MoveAsideIn(int dir, const std::string& host_name,
         dir, folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     err = fd < 0 ? errno : 0;
     ErasureDescriptor temp_folder(fd);
-    struct stat in {}, made {};
+    struct stat in {
+    }, made{};
     if (err == 0 &&
         (ErasureSystemCalls().fstatat(dir, "", &in, AT_EMPTY_PATH) != 0 ||
          ErasureSystemCalls().fstatat(fd, "", &made, AT_EMPTY_PATH) != 0 ||

@@ -13,9 +13,9 @@
 // and unchanged is the temporary name removed.
 //
 // Should the program die between the two steps, the file is still in its
-// folder, under the temporary name (dos/posix/view/erasure_temp_name.h): a marker,
-// sixteen random hex digits, a hyphen and the file's whole own name. The
-// next search that lists the folder puts it back (dos/posix/
+// folder, under the temporary name (dos/posix/view/erasure_temp_name.h): a
+// marker, sixteen random hex digits, a hyphen and the file's whole own name.
+// The next search that lists the folder puts it back (dos/posix/
 // directory_search.h). A file whose whole name would not fit that form goes
 // into a temporary folder of its own in its folder, under its own name (the
 // folder form of dos/posix/view/erasure_temp_name.h).
@@ -107,8 +107,8 @@ std::optional<AttributeSnapshot> TakeAttributeSnapshot(
 // device `device` and inode `inode`: the descriptor, or file not found
 // for another folder or none (a folder swapped since it was listed), or
 // the DOS error of the host's refusal.
-DosResult<int> OpenListedFolder(const std::string& host_folder,
-                                uint64_t device, uint64_t inode);
+DosResult<int> OpenListedFolder(const std::string& host_folder, uint64_t device,
+                                uint64_t inode);
 // A descriptor of the table's, closed through it when it goes.
 class ErasureDescriptor {
  public:
@@ -162,8 +162,7 @@ int RenameNoReplaceAt(int from_dir, const char* from, int to_dir,
 
 // Moves the entry `host_name` of the folder `dir` aside, never over an
 // entry: no error with `aside` set, or the DOS error of the host's refusal.
-[[nodiscard]] std::error_code MoveAsideIn(int dir,
-                                          const std::string& host_name,
+[[nodiscard]] std::error_code MoveAsideIn(int dir, const std::string& host_name,
                                           AsideFile& aside);
 // Moves it back under its own name, never over an entry that took that
 // name meanwhile, and removes the temporary folder of the folder form.
@@ -171,8 +170,9 @@ int RenameNoReplaceAt(int from_dir, const char* from, int to_dir,
 // Unlinks it, and removes the temporary folder of the folder form.
 [[nodiscard]] std::error_code UnlinkAside(int dir, AsideFile& aside);
 
-// Moves the temporary name `temp_name` of the folder `folder` back to `host_name`, never over an entry that
-// took that name meanwhile. Returns no error or the DOS error.
+// Moves the temporary name `temp_name` of the folder `folder` back to
+// `host_name`, never over an entry that took that name meanwhile. Returns no
+// error or the DOS error.
 std::error_code MoveBack(const std::string& folder,
                          const std::string& temp_name,
                          const std::string& host_name);

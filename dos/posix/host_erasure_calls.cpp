@@ -21,8 +21,9 @@ const HostErasureCalls kRealHostErasureCalls = {
     [](int dir, const char* name, struct stat* st, int flags) {
       return ::fstatat(dir, name, st, flags);
     },
-    [](int dir, const char* name, int flags, unsigned mask,
-       struct ::statx* x) { return ::statx(dir, name, flags, mask, x); },
+    [](int dir, const char* name, int flags, unsigned mask, struct ::statx* x) {
+      return ::statx(dir, name, flags, mask, x);
+    },
     [](int dir, const char* name, int flags) {
       return ::openat(dir, name, flags);
     },
