@@ -104,17 +104,22 @@ std::error_code Erasure::Erase(const std::string& path) {
   if (t.is_root || t.is_nul || t.entry.IsFolder()) {
     return DosError(dos::kAccessDenied);
   }
+  // The look and the unlink through the folder as listed, as for the
+  // checked erasure.
+  const RenewAtEnd renew{reserve_};
+  DosResult<int> opened = OpenFolderOf(t);
+  if (!opened.ok()) return opened.error();
+  const ErasureDescriptor folder(*opened);
+  const char* const name = t.entry.host_name.c_str();
   struct stat st {};
-  const HostAt at(t.host_path);
-  if (!at.Ok() ||
-      fstatat(at.Dir(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (fstatat(folder.fd(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return DosErrorOfLastErrno(true);
   }
   if (!SameInode(st, t.entry.st) || !S_ISREG(st.st_mode)) {
     return DosError(dos::kFileNotFound);  // replaced since it was listed
   }
   if (ReadOnly(st.st_mode)) return DosError(dos::kAccessDenied);
-  if (unlinkat(at.Dir(), at.Name(), 0) != 0) {
+  if (unlinkat(folder.fd(), name, 0) != 0) {
     const std::error_code error = DosErrorOfLastErrno(true);
     // Its view is read again at the next use, reusing what this unlink
     // cannot have changed.
