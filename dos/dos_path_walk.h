@@ -61,6 +61,11 @@ struct DosTarget {
   bool is_root = false;
   bool is_nul = false;  // the NUL device of the folder parent_host
   Entry entry;          // as listed (not for a root or NUL)
+  // The identity of the folder parent_host as its view was listed, in the
+  // host's own numbers (POSIX: device and inode; 0 where a host keeps
+  // none): the steps after a check act through that folder alone.
+  uint64_t parent_device = 0;
+  uint64_t parent_inode = 0;
 };
 
 template <typename Host>

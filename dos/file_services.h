@@ -106,6 +106,28 @@ class Wastebasket {
   // trash takes it (the file then stays where it was).
   virtual bool Take(const std::string& host_path,
                     std::string& path_in_trash) = 0;
+  // The same for the entry `name` of the folder open as `folder_fd`, whose
+  // path was `host_path`: a basket that can act through the descriptor
+  // never looks the path up again (a folder on it may have been swapped
+  // for a link since). By default, Take of `host_path`.
+  virtual bool TakeAt(int folder_fd, const std::string& name,
+                      const std::string& host_path,
+                      std::string& path_in_trash) {
+    (void)folder_fd;
+    (void)name;
+    return Take(host_path, path_in_trash);
+  }
+};
+
+// A file an erasure left under a temporary name, its move back having
+// failed, and still there: where it was, where it lies, its identity.
+struct LeftAsideFile {
+  std::string dos_path;  // the path the erasure was asked of
+  std::string host_path;
+  std::string temp_host_path;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const LeftAsideFile&) const = default;
 };
 
 class FileServices {
@@ -245,6 +267,10 @@ class FileServices {
   // the basket does not take is not erased (IOError 5) and stays at its
   // path. Null: erasures unlink. `basket` must outlive its use here.
   virtual void SetWastebasket(Wastebasket* basket) = 0;
+  // The files EraseIfUnchanged left under a temporary name so far (their
+  // move back failed) that are still there: a run names them at its end.
+  // A later search of their folder puts them back. Raises nothing.
+  virtual std::vector<LeftAsideFile> LeftAsideFiles() { return {}; }
   // Puts back the attributes the file at `path` had before this layer's
   // last SetFileAttr on it, when no other change came after; nothing
   // otherwise. For an attribute reset that did not end in an erasure.

@@ -99,6 +99,9 @@ class ForwardingFileServices : public FileServices {
   std::optional<int64_t> DescriptorsToSpare() override {
     return inner_.DescriptorsToSpare();
   }
+  std::vector<LeftAsideFile> LeftAsideFiles() override {
+    return inner_.LeftAsideFiles();
+  }
   int RevertFileAttr(const std::string& path) override {
     return inner_.RevertFileAttr(path);
   }

@@ -283,6 +283,49 @@ TEST_F(CliFreedesktopTrashTest, NoTrashForTheSweepFolderIsRefusedBeforeAnything)
   EXPECT_FALSE(fs::exists(ref / "info"));
 }
 
+// The trash chosen for SWEEP's files inside REFERENCE (the home trash of
+// a home given as REFERENCE, or a mount's top trash when REFERENCE is that
+// top): taking a file would change REFERENCE, so --trash is refused before
+// anything, and nothing is made.
+TEST_F(CliFreedesktopTrashTest,
+       ATrashInsideTheReferenceIsRefusedBeforeAnything) {
+  Write("home/A.TXT", "same");
+  Write("shared/A.TXT", "same");
+  Write("shared/sub/A.TXT", "same");
+  struct Case {
+    const char* what;
+    fs::path data_home;  // XDG_DATA_HOME
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"below it", root_ / "home/.local/share", "inside REFERENCE folder"},
+      // A trash is left out of the DOS view: REFERENCE then names nothing.
+      {"REFERENCE itself the trash's files", root_ / "home/x",
+       "REFERENCE folder has no DOS form"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path reference = root_ / "home";
+    if (c.data_home == root_ / "home/x") {
+      // REFERENCE is home/x/Trash/files, the trash home/x/Trash.
+      Write("home/x/Trash/files/A.TXT", "same");
+      Write("home/x/Trash/info/.keep", "");
+      reference = root_ / "home/x/Trash/files";
+    }
+    const std::map<std::string, std::string> before = Tree(root_);
+    StdoutSetup setup;
+    const std::string data_home = c.data_home.string();
+    setup.xdg_data_home = data_home.c_str();
+    const Outcome run =
+        RunCli({"--trash", reference.string(), (root_ / "shared").string()}, {},
+               setup);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(c.refusal), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_EQ(Tree(root_), before);
+  }
+}
+
 TEST_F(CliFreedesktopTrashTest, AnotherMountGoesToTheTrashAtItsTop) {
   if (!HaveTrashCli()) GTEST_SKIP() << "trash-cli is not installed";
   const fs::path top = root_ / "mnt";

@@ -27,10 +27,13 @@ bool ResolveHostFolder(const std::string& what, const std::string& given,
 std::unique_ptr<FileServices> MakeSystemFileServices();
 
 // The trash of --trash for the files below the host folder `sweep_folder`,
-// or null, with `error` set, where this system has none the tool can use or
-// no trash can take that folder's files. Makes nothing.
-std::unique_ptr<Wastebasket> MakeSystemTrash(const std::string& sweep_folder,
-                                             std::string& error);
+// or null, with `error` set, where this system has none the tool can use,
+// no trash can take that folder's files, or the trash that would lies in
+// the host folder `reference_folder` (taking a file would change it). Makes
+// nothing.
+std::unique_ptr<Wastebasket> MakeSystemTrash(
+    const std::string& sweep_folder, const std::string& reference_folder,
+    std::string& error);
 
 // True when `stream` is a terminal (a console window).
 bool IsTerminal(std::FILE* stream);

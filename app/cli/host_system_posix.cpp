@@ -79,16 +79,26 @@ std::unique_ptr<FileServices> MakeSystemFileServices() {
   return MakePosixFileServices(DefaultDriveTable());
 }
 
-std::unique_ptr<Wastebasket> MakeSystemTrash(const std::string& sweep_folder,
-                                             std::string& error) {
+std::unique_ptr<Wastebasket> MakeSystemTrash(
+    const std::string& sweep_folder, const std::string& reference_folder,
+    std::string& error) {
   auto trash =
       std::make_unique<FreedesktopTrash>(TrashEnvironment::OfProcess());
   std::string why;
-  if (!trash->TrashFor(sweep_folder, why)) {
+  const std::optional<std::string> chosen = trash->TrashFor(sweep_folder, why);
+  if (!chosen) {
     error = "--trash: no trash can take the files of SWEEP folder " +
             sweep_folder + ": " + why;
     return nullptr;
   }
+  if (TrashChangesReference(*chosen, reference_folder, sweep_folder)) {
+    error = "--trash: the trash for the files of SWEEP folder " + sweep_folder +
+            " is " + *chosen + ", inside REFERENCE folder " + reference_folder +
+            ", which must stay unchanged: nothing was done";
+    return nullptr;
+  }
+  // Nor any other trash a file of a folder below may go to.
+  trash->KeepUnchanged(reference_folder, sweep_folder);
   return trash;
 }
 

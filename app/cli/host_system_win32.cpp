@@ -80,6 +80,7 @@ std::unique_ptr<FileServices> MakeSystemFileServices() {
 // The Recycle Bin tells no path of what it took, which the checked erasure
 // needs to prove it took the right file: --trash is refused here.
 std::unique_ptr<Wastebasket> MakeSystemTrash(const std::string&,
+                                             const std::string&,
                                              std::string& error) {
   error = "--trash is not available on this system";
   return nullptr;

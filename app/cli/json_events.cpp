@@ -285,6 +285,13 @@ void JsonRunEvents::PutBack(const PutBackEntry& entry) {
        false);
 }
 
+void JsonRunEvents::LeftAside(const LeftAsideFile& file) {
+  const std::lock_guard lock(mutex_);
+  JsonLine line("left-aside");
+  AddPaths(line, "", file.dos_path, &file.host_path);
+  Emit(line.Bytes("temp_host_path", file.temp_host_path), false);
+}
+
 void JsonRunEvents::Error(const std::string& utf8_message) {
   const std::lock_guard lock(mutex_);
   Emit(JsonLine("error").Bytes("message", utf8_message), true);
@@ -312,6 +319,7 @@ bool JsonRunEvents::Summary(const RunTotals& totals,
                   .Number("put_back", summary.put_back)
                   .Number("not_put_back", summary.not_put_back)
                   .Number("folders_not_read", summary.folders_not_read)
+                  .Number("left_aside", summary.left_aside)
                   .Number("exit_status", summary.exit_status),
               true);
 }

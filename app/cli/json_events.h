@@ -41,6 +41,7 @@ struct JsonSummary {
   int64_t not_put_back = 0;  // leftovers of interrupted erasures left
   int64_t put_back = 0;      // those put back (or that would be)
   int64_t folders_not_read = 0;  // folders the scans could not read
+  int64_t left_aside = 0;    // files the run left under a temporary name
   int exit_status = 0;
 };
 
@@ -73,6 +74,8 @@ class JsonRunEvents : public RunEvents {
   // the error that broke the run off.
   void LeftOut(const LeftOutEntry& entry);
   void PutBack(const PutBackEntry& entry);
+  // A file the run left under a temporary name (its move back failed).
+  void LeftAside(const LeftAsideFile& file);
   void Error(const std::string& utf8_message);
   // The last object, whatever became of the run. False when the output
   // refused it.

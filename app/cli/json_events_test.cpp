@@ -231,6 +231,28 @@ TEST_F(JsonEventsTest, ModesNameTheirErasures) {
   }
 }
 
+// A file left under a temporary name: the DOS path in UTF-8, where it was
+// and where it lies, and the summary's count.
+TEST_F(JsonEventsTest, ALeftAsideFileTellsBothItsPaths) {
+  events_->LeftAside({"C:\\\x83\x66\x81\x5b\x83\x5e.TXT",
+                      "/x/\xe3\x83\x87\xe3\x83\xbc\xe3\x82\xbf.TXT",
+                      "/x/.dupereap-erasing-0123456789abcdef-"
+                      "\xe3\x83\x87\xe3\x83\xbc\xe3\x82\xbf.TXT",
+                      1, 2});
+  JsonSummary summary;
+  summary.left_aside = 1;
+  summary.exit_status = 3;
+  EXPECT_TRUE(events_->Summary(RunTotals{}, summary));
+  const std::vector<JsonValue> o = Objects();
+  ASSERT_EQ(o.size(), 2u);
+  EXPECT_EQ(o[0]["event"].text, "left-aside");
+  EXPECT_EQ(o[0]["path"].text, "C:\\データ.TXT");
+  EXPECT_EQ(o[0]["host_path"].text, "/x/データ.TXT");
+  EXPECT_EQ(o[0]["temp_host_path"].text,
+            "/x/.dupereap-erasing-0123456789abcdef-データ.TXT");
+  EXPECT_EQ(o[1]["left_aside"].number, 1);
+}
+
 TEST_F(JsonEventsTest, ObserversErrorsAndSummaryKeepEveryByte) {
   events_->LeftOut({"/x/caf\xE9", LeftOutCause::kNoShiftJisForm});
   events_->LeftOut({"/x/a\"b\\c\n\x01", LeftOutCause::kForbiddenName});

@@ -124,14 +124,17 @@ int Run(const CliArguments& args) {
       !ShowFolder(*files, sweep_view, "SWEEP", args.sweep, error)) {
     return Misuse(error);
   }
-  // Before any erasure: a sweep folder whose files no trash can take is
-  // misuse, with nothing touched (never a trash somewhere else instead).
+  // Before any erasure: a sweep folder whose files no trash can take, or
+  // whose trash lies in the reference folder, is misuse, with nothing
+  // touched (never a trash somewhere else instead).
   if (args.trash) {
-    std::string sweep_host;
-    if (!ResolveHostFolder("SWEEP", args.sweep, sweep_host, error)) {
+    std::string sweep_host, reference_host;
+    if (!ResolveHostFolder("SWEEP", args.sweep, sweep_host, error) ||
+        !ResolveHostFolder("REFERENCE", args.reference, reference_host,
+                           error)) {
       return Misuse(error);
     }
-    basket = MakeSystemTrash(sweep_host, error);
+    basket = MakeSystemTrash(sweep_host, reference_host, error);
     if (!basket) return Misuse(error);
     disk->SetWastebasket(basket.get());
   }
@@ -204,7 +207,12 @@ int Run(const CliArguments& args) {
   // The last object of --json, with the status it tells, then the summary:
   // an output that refuses it is a lost end, as a log's.
   const auto finish = [&](int status) {
+    // Files the run's failed move backs left under a temporary name: a run
+    // that leaves one is not a clean one, and each is named.
+    const std::vector<LeftAsideFile> aside = files->LeftAsideFiles();
+    if (!aside.empty() && status == kCompleted) status = kDuplicatesLeft;
     if (json && !log.Failed()) {
+      for (const LeftAsideFile& file : aside) json->LeftAside(file);
       const int64_t not_put_back =
           left_out.Count(LeftOutCause::kInterruptedErasure);
       JsonSummary tail;
@@ -216,6 +224,7 @@ int Run(const CliArguments& args) {
       tail.not_put_back = not_put_back;
       tail.put_back = put_back.Count();
       tail.folders_not_read = run.Totals().folders_not_read;
+      tail.left_aside = static_cast<int64_t>(aside.size());
       tail.exit_status = status;
       if (!json->Summary(run.Totals(), tail)) {
         OutputLost(log.FailureErrno(), "the end of the output is lost");
@@ -223,6 +232,11 @@ int Run(const CliArguments& args) {
       }
     }
     summarize();
+    for (const LeftAsideFile& file : aside) {
+      const std::string line = LeftAsideLineText(file);
+      std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+    std::fflush(stderr);
     return status;
   };
 

@@ -109,6 +109,13 @@ std::string NotReadCauseText(int dos_code) {
   return "I/O error " + std::to_string(dos_code);
 }
 
+std::string LeftAsideLineText(const LeftAsideFile& file) {
+  return "dupereap-cli: left under a temporary name (its move back "
+         "failed): " +
+         EscapedHostPath(file.temp_host_path) +
+         " (its own name: " + EscapedHostPath(file.host_path) + ")\n";
+}
+
 std::string RunSummaryText(int64_t reference_files, int64_t sweep_files,
                            const RunTotals& totals,
                            const LeftOutTally& left_out, bool each_left_out,

@@ -23,6 +23,15 @@ namespace dupereap::cli {
 //   erasure)
 std::string PutBackLineText(const PutBackEntry& entry);
 
+// The line told on standard error, at a run's end, of each file the run
+// left under a temporary name because its move back failed (told with or
+// without --verbose, and with --quiet: the file is not where it was):
+//
+//   dupereap-cli: left under a temporary name (its move back failed):
+//   /home/user/.dupereap-erasing-0123456789abcdef-b.txt (its own name:
+//   /home/user/b.txt)
+std::string LeftAsideLineText(const LeftAsideFile& file);
+
 // The summary of a run for standard error, three or four lines in English:
 //
 //   dupereap-cli: listed 1,200 reference files and 800 sweep files

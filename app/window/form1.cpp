@@ -135,7 +135,8 @@ void TForm1::SetDesignedState() {
 void TForm1::Button1Click(vcl::TObject* /*Sender*/) {
   // A refusal leaves through the error box before the run's first line.
   if (start_check_ != nullptr && !run_->InProgress()) {
-    start_check_->BeforeRun(DirectoryListBox2.CurrentFolder());
+    start_check_->BeforeRun(DirectoryListBox2.CurrentFolder(),
+                            DirectoryListBox1.CurrentFolder());
   }
   run_->Run();
 }

@@ -365,6 +365,27 @@ TEST_F(ModesTest, LeftoversGoBackInTheSweepFolderAlone) {
   EXPECT_FALSE(fs::exists(drives.HostPath('c', "ELSE/SUB/E.TXT")));
 }
 
+TEST_F(ModesTest, ATrashInsideTheReferenceShowsTheErrorBoxAndStartsNoRun) {
+  // The home trash below the reference folder: taking a file would change
+  // the reference.
+  WriteDuplicates();
+  const std::string home = drives.HostPath('c', "REF");
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+  const auto before = Tree(drives.FsPath('c'));
+  StartWith({"--trash"});
+  const std::vector<std::string> log_before = LogLines();
+  RunOver("c:\\REF", "c:\\SWEEP");
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::string text = ToUtf8ForDisplay(boxes[0].text);
+  EXPECT_NE(text.find("ごみ箱へ移動できません: 削除対象c:\\sweepのファイルのごみ箱"
+                      "が比較元c:\\refの中にあります"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(LogLines(), log_before);  // not even the run's first line
+  EXPECT_EQ(Tree(drives.FsPath('c')), before);
+}
+
 TEST_F(ModesTest, HostFolderOfFindsTheFolderTheServicesName) {
   drives.MakeFolder('c', "Work/Old Files");
   drives.MakeFolder('c', "work2");

@@ -76,16 +76,25 @@ std::optional<std::string> HostFolderOf(FileServices& files,
   return host;
 }
 
-void SweepTrashCheck::BeforeRun(const std::string& sweep_folder) {
+void SweepTrashCheck::BeforeRun(const std::string& sweep_folder,
+                                const std::string& reference_folder) {
   const std::optional<std::string> host =
       HostFolderOf(files_, drives_, sweep_folder);
+  const std::optional<std::string> reference_host =
+      HostFolderOf(files_, drives_, reference_folder);
   if (!host) {
     throw Error(FillIn(
         Tr("ごみ箱へ移動できません: 削除対象%1のホスト上の場所が分かりません"),
         {sweep_folder}));
   }
+  if (!reference_host) {
+    throw Error(FillIn(
+        Tr("ごみ箱へ移動できません: 比較元%1のホスト上の場所が分かりません"),
+        {reference_folder}));
+  }
   std::string why;
-  if (!trash_.TrashFor(*host, why)) {
+  const std::optional<std::string> chosen = trash_.TrashFor(*host, why);
+  if (!chosen) {
     std::string text = FillIn(
         Tr("ごみ箱へ移動できません: 削除対象%1のファイルを受け取れるごみ箱がありません"),
         {sweep_folder});
@@ -93,6 +102,12 @@ void SweepTrashCheck::BeforeRun(const std::string& sweep_folder) {
     if (!cause.empty()) text += FillIn(Tr("（%1）"), {cause});
     throw Error(text);
   }
+  if (TrashChangesReference(*chosen, *reference_host, *host)) {
+    throw Error(FillIn(
+        Tr("ごみ箱へ移動できません: 削除対象%1のファイルのごみ箱が比較元%2の中にあります"),
+        {sweep_folder, reference_folder}));
+  }
+  trash_.KeepUnchanged(*reference_host, *host);
 }
 
 }  // namespace dupereap

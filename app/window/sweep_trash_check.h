@@ -27,17 +27,20 @@ class SweepTrashCheck : public RunStartCheck {
   // `files` and `trash` (the wastebasket set on the services) must outlive
   // this object.
   SweepTrashCheck(FileServices& files, DriveTable drives,
-                  const FreedesktopTrash& trash)
+                  FreedesktopTrash& trash)
       : files_(files), drives_(std::move(drives)), trash_(trash) {}
 
   // Raises Error (「ごみ箱へ移動できません…」) when no trash can take the
-  // files of `sweep_folder`, or its host folder cannot be told.
-  void BeforeRun(const std::string& sweep_folder) override;
+  // files of `sweep_folder`, or its host folder cannot be told, or the
+  // trash that would lies in `reference_folder`; else the trash keeps
+  // `reference_folder` unchanged for the run.
+  void BeforeRun(const std::string& sweep_folder,
+                 const std::string& reference_folder) override;
 
  private:
   FileServices& files_;
   DriveTable drives_;
-  const FreedesktopTrash& trash_;
+  FreedesktopTrash& trash_;
 };
 
 }  // namespace dupereap

@@ -17,8 +17,10 @@ class TForm1;
 class RunStartCheck {
  public:
   virtual ~RunStartCheck() = default;
-  // `sweep_folder`: the sweep side's folder, as its list shows it.
-  virtual void BeforeRun(const std::string& sweep_folder) = 0;
+  // `sweep_folder`, `reference_folder`: the two sides' folders, as their
+  // lists show them.
+  virtual void BeforeRun(const std::string& sweep_folder,
+                         const std::string& reference_folder) = 0;
 };
 
 class WindowRunPorts : public RunLog,

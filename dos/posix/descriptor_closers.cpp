@@ -83,11 +83,15 @@ size_t DescriptorClosers::MostKept() const {
 int DescriptorClosers::OpenLast(const HostAt& at, uint64_t device,
                                 uint64_t mount_epoch) {
   if (!at.Ok()) return -1;
+  return OpenLastAt(at.Dir(), at.Name(), device, mount_epoch);
+}
+
+int DescriptorClosers::OpenLastAt(int dir, const char* name, uint64_t device,
+                                  uint64_t mount_epoch) {
   std::optional<bool> keeps = KnownToKeepOn(device, mount_epoch);
   if (keeps == false) return -1;  // not even opened
-  const int fd =
-      openat(at.Dir(), at.Name(),
-             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = openat(
+      dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;  // EMFILE, ENFILE, EACCES...: done without
   if (!keeps) keeps = LearnKeepsOn(fd, device, mount_epoch);
   if (!*keeps || !LeavesEnoughDescriptors(fd)) {

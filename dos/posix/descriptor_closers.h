@@ -70,6 +70,9 @@ class DescriptorClosers {
   // caller checks that it is the file it means. `mount_epoch`
   // (FolderListingCache::MountEpoch) dates what is known by device.
   int OpenLast(const HostAt& at, uint64_t device, uint64_t mount_epoch);
+  // The same for the entry `name` of the folder `dir`.
+  int OpenLastAt(int dir, const char* name, uint64_t device,
+                 uint64_t mount_epoch);
 
   // Closes `fd`, the caller's to give: on a closer thread, or here at once
   // when the queue is full or no thread could be started.

@@ -13,6 +13,7 @@
 #include "dos/dos_path.h"
 #include "dos/dos_search_rules.h"
 #include "dos/posix/host_erasure.h"
+#include "dos/posix/temp_folder_put_back.h"
 #include "dos/posix/view/change_stamps.h"
 #include "dos/posix/view/erasure_temp_name.h"
 #include "dos/posix/view/host_at.h"
@@ -91,18 +92,29 @@ void DirectorySearch::SetPutBackScope(std::optional<std::string> host_folder,
 bool DirectorySearch::PutBackLeftovers(const std::string& folder,
                                        const FolderListing& listed,
                                        std::vector<PutBackEntry>& out) const {
+  if (!cache_.Rules().InPutBackScope(folder)) return false;
   if (!put_back_leftovers_) {
     // The view shows them as put back, under the same rules.
     for (const ShownPutBack& shown : listed.ShownPutBacks()) {
       out.push_back(PutBackEntry{JoinHostPath(folder, shown.temp_name),
                                  JoinHostPath(folder, shown.own_name), false});
     }
-    return false;
   }
-  if (!cache_.Rules().InPutBackScope(folder)) return false;
   bool renamed = false;
   for (const LeftOutName& left_out : listed.LeftOut()) {
     if (left_out.cause != LeftOutCause::kInterruptedErasure) continue;
+    if (IsErasureTempFolderName(left_out.host_name)) {
+      // A long name's folder: put back, or (nothing may change) only told
+      // as one that would be; the view does not show its file.
+      if (std::optional<TempFolderPutBack> back = PutBackTempFolder(
+              folder, left_out.host_name, put_back_leftovers_)) {
+        renamed = renamed || back->done;
+        out.push_back({JoinHostPath(folder, left_out.host_name),
+                       JoinHostPath(folder, back->own_name), back->done});
+      }
+      continue;
+    }
+    if (!put_back_leftovers_) continue;  // shown as put back above
     std::optional<ErasureLeftoverName> leftover =
         ParseErasureTempName(left_out.host_name);
     if (!leftover || !MayPutBack(*leftover)) continue;

@@ -1,5 +1,6 @@
 #include "dos/posix/erasure.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,21 +53,49 @@ class LastDescriptor {
   int fd_;
 };
 
-// The file `id`, back at `host_path` after the renames of a refused
-// erasure, bears their change time: a reset of its attributes made before
-// stays one that can be put back.
-void RestampAtName(AttributeResets& resets, const std::string& host_path,
+// The file `id`, back under `name` of the folder `dir` after the renames
+// of a refused erasure, bears their change time: a reset of its attributes
+// made before stays one that can be put back.
+void RestampAtName(AttributeResets& resets, int dir, const std::string& name,
                    const FileIdentity& id, const AttributeSnapshot* own_reset) {
   if (own_reset == nullptr) return;
   struct stat back {};
-  const HostAt at(host_path);
-  if (at.Ok() && fstatat(at.Dir(), at.Name(), &back, AT_SYMLINK_NOFOLLOW) == 0 &&
+  if (fstatat(dir, name.c_str(), &back, AT_SYMLINK_NOFOLLOW) == 0 &&
       SameHostFileAsStat(id, back)) {
     resets.Restamped(id.device, id.inode, StampNanoseconds(back.st_ctim));
   }
 }
 
+// Renews the reserve when it goes: declared before the folder's descriptor,
+// it runs after that is closed.
+struct RenewAtEnd {
+  ReserveDescriptor& reserve;
+  ~RenewAtEnd() { reserve.Renew(); }
+};
+
 }  // namespace
+
+ReserveDescriptor::~ReserveDescriptor() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool ReserveDescriptor::Free() {
+  if (fd_ < 0) return false;
+  close(fd_);
+  fd_ = -1;
+  return true;
+}
+
+void ReserveDescriptor::Renew() {
+  if (fd_ < 0) fd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+DosResult<int> Erasure::OpenFolderOf(const Target& t) {
+  DosResult<int> opened =
+      OpenListedFolder(t.parent_host, t.parent_device, t.parent_inode);
+  if (opened.ok() || errno != EMFILE || !reserve_.Free()) return opened;
+  return OpenListedFolder(t.parent_host, t.parent_device, t.parent_inode);
+}
 
 std::error_code Erasure::Erase(const std::string& path) {
   DosResult<Target> found = resolver_.Locate(path, PathKind::kNamesFile);
@@ -75,17 +104,22 @@ std::error_code Erasure::Erase(const std::string& path) {
   if (t.is_root || t.is_nul || t.entry.IsFolder()) {
     return DosError(dos::kAccessDenied);
   }
+  // The look and the unlink through the folder as listed, as for the
+  // checked erasure.
+  const RenewAtEnd renew{reserve_};
+  DosResult<int> opened = OpenFolderOf(t);
+  if (!opened.ok()) return opened.error();
+  const ErasureDescriptor folder(*opened);
+  const char* const name = t.entry.host_name.c_str();
   struct stat st {};
-  const HostAt at(t.host_path);
-  if (!at.Ok() ||
-      fstatat(at.Dir(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (fstatat(folder.fd(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return DosErrorOfLastErrno(true);
   }
   if (!SameInode(st, t.entry.st) || !S_ISREG(st.st_mode)) {
     return DosError(dos::kFileNotFound);  // replaced since it was listed
   }
   if (ReadOnly(st.st_mode)) return DosError(dos::kAccessDenied);
-  if (unlinkat(at.Dir(), at.Name(), 0) != 0) {
+  if (unlinkat(folder.fd(), name, 0) != 0) {
     const std::error_code error = DosErrorOfLastErrno(true);
     // Its view is read again at the next use, reusing what this unlink
     // cannot have changed.
@@ -142,7 +176,16 @@ std::error_code Erasure::EraseIfUnchanged(std::shared_mutex& views,
     return abandon(DosError(dos::kAccessDenied));  // one file, both paths
   }
 
-  DosResult<FreshEntry> now = FreshEntryAt(t.host_path);
+  // Every step from here acts through the file's folder as listed, never
+  // through its path again: a folder on the way swapped for a link or
+  // another folder meanwhile is not followed.
+  const RenewAtEnd renew{reserve_};
+  DosResult<int> opened = OpenFolderOf(t);
+  if (!opened.ok()) return abandon(opened.error());
+  const ErasureDescriptor folder(*opened);
+  const int dir = folder.fd();
+  const std::string& name = t.entry.host_name;
+  DosResult<FreshEntry> now = FreshEntryIn(dir, name.c_str());
   if (!now.ok()) return abandon(now.error());
   const FileIdentity& id = now->identity;
   if (!now->regular || !SameHostFileAsStat(id, t.entry.st)) {
@@ -156,30 +199,35 @@ std::error_code Erasure::EraseIfUnchanged(std::shared_mutex& views,
   if (ReadOnly(now->mode)) return abandon(DosError(dos::kAccessDenied));
 
   const ErasureSteps steps;  // from the move aside to the end, basket too
-  DosResult<std::string> temp = MoveAside(t.parent_host, t.entry.host_name);
-  if (!temp.ok()) return abandon(temp.error());
-  const std::string temp_host = JoinHostPath(t.parent_host, *temp);
-  const HostAt temp_at(temp_host);
+  AsideFile aside;
+  if (std::error_code error = MoveAsideIn(dir, name, aside)) {
+    return abandon(error);
+  }
   // The file's last descriptor, kept past the unlink for the closers
   // (dos/posix/descriptor_closers.h); closed here on every refusal. Where
   // one is kept, the look at the moved file is taken of it.
-  LastDescriptor last(closers_, basket_ == nullptr
-                                    ? closers_.OpenLast(temp_at, id.device,
-                                                        mount_epoch)
-                                    : -1);
+  LastDescriptor last(closers_,
+                      basket_ == nullptr
+                          ? closers_.OpenLastAt(aside.Dir(dir), aside.Name(),
+                                                id.device, mount_epoch)
+                          : -1);
   // Puts the file back under its name and refuses; the folder's view is
-  // read again at its next use.
+  // read again at its next use. A file the move back leaves aside is
+  // noted, to be told at the run's end.
   auto refuse = [&](std::error_code error) {
     last.CloseHere();
-    if (!MoveBack(t.parent_host, *temp, t.entry.host_name)) {
-      RestampAtName(resets_, t.host_path, id, own_reset);
+    if (!MoveBackIn(dir, aside)) {
+      RestampAtName(resets_, dir, name, id, own_reset);
+    } else {
+      NoteLeftAside(path, t, aside, id);
     }
     alone.lock();
     cache_.Retire(t.parent_host);
     return error;
   };
   DosResult<FreshEntry> moved =
-      last.Kept() ? FreshEntryOfOpen(last.fd()) : FreshEntryAt(temp_host);
+      last.Kept() ? FreshEntryOfOpen(last.fd())
+                  : FreshEntryIn(aside.Dir(dir), aside.Name());
   if (!moved.ok() || !moved->regular ||
       !SameFileAndContent(moved->identity, id)) {
     // swapped in the instant before the move
@@ -191,33 +239,58 @@ std::error_code Erasure::EraseIfUnchanged(std::shared_mutex& views,
   if (!kept.ok() || !kept->regular || !(kept->identity == keep)) {
     return refuse(DosError(dos::kAccessDenied));
   }
-  // Other links of the file keep the attributes it had before a reset.
-  if (moved->links > 1 && own_reset != nullptr &&
-      RestoreAttributes(temp_host, *own_reset)) {
+  // Other links of the file keep the attributes it had before a reset, and
+  // so does the file itself in a trash, for its restore.
+  if ((moved->links > 1 || basket_ != nullptr) && own_reset != nullptr &&
+      RestoreAttributesIn(aside.Dir(dir), aside.Name(), *own_reset)) {
     return refuse(DosError(dos::kAccessDenied));
   }
   if (basket_ != nullptr) {
-    return FinishInBasket(alone, t, *temp, id, own_reset);
+    return FinishInBasket(alone, path, t, dir, aside, id, own_reset);
   }
-  if (!temp_at.Ok() ||
-      ErasureSystemCalls().unlinkat(temp_at.Dir(), temp_at.Name(), 0) != 0) {
-    const std::error_code error = DosErrorOfLastErrno(true);
-    return refuse(error);
-  }
+  if (std::error_code error = UnlinkAside(dir, aside)) return refuse(error);
   // Unlinked: the blocks go, and the disk's wait for them is made, at the
   // last close, on a closer thread.
   last.HandToClosers();
   if (own_reset != nullptr) resets_.Forget(id.device, id.inode);
   alone.lock();
+  if (aside.folder_form) {
+    // The folder form's own notices are not among those awaited.
+    cache_.Retire(t.parent_host);
+    return {};
+  }
   const uint64_t before = cache_.Generation();
-  cache_.ErasedThrough(t.parent_host, t.entry.host_name, *temp);
+  cache_.ErasedThrough(t.parent_host, name, aside.temp_name);
   resolver_.FollowOwnErasure(before, t.parent_host);
   return {};
 }
 
+void Erasure::NoteLeftAside(const std::string& path, const Target& t,
+                            const AsideFile& aside, const FileIdentity& id) {
+  const std::lock_guard<std::mutex> lock(left_aside_mutex_);
+  left_aside_.push_back(LeftAsideFile{
+      path, t.host_path, aside.HostPath(t.parent_host), id.device, id.inode});
+}
+
+std::vector<LeftAsideFile> Erasure::LeftAside() const {
+  std::vector<LeftAsideFile> still;
+  const std::lock_guard<std::mutex> lock(left_aside_mutex_);
+  for (const LeftAsideFile& f : left_aside_) {
+    // Put back since (a later search of its folder), or gone: not told.
+    struct stat st {};
+    const HostAt at(f.temp_host_path);
+    if (at.Ok() &&
+        fstatat(at.Dir(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        st.st_dev == f.device && st.st_ino == f.inode) {
+      still.push_back(f);
+    }
+  }
+  return still;
+}
+
 std::error_code Erasure::FinishInBasket(
-    std::unique_lock<std::shared_mutex>& alone, const Target& t,
-    const std::string& temp, const FileIdentity& id,
+    std::unique_lock<std::shared_mutex>& alone, const std::string& path,
+    const Target& t, int dir, AsideFile& aside, const FileIdentity& id,
     const AttributeSnapshot* own_reset) {
   // The host's calls with the views let go, as in EraseIfUnchanged; each
   // way out takes them alone again for the cache's update.
@@ -226,15 +299,22 @@ std::error_code Erasure::FinishInBasket(
     cache_.Retire(t.parent_host);
     return DosError(dos::kAccessDenied);
   };
-  // The trash records the file's folder and name from the path it is
-  // handed, so it goes back under its own name first; never over an entry
-  // that took the name meanwhile, which leaves it aside, as a refusal
-  // whose move back failed does.
-  if (MoveBack(t.parent_host, temp, t.entry.host_name)) return retire();
+  // The attributes of before a reset are back on the file (the trash
+  // restores it as it was): the reset is over, whatever comes.
+  if (own_reset != nullptr) resets_.Forget(id.device, id.inode);
+  const std::string& name = t.entry.host_name;
+  // The trash records the file's folder and name, so it goes back under
+  // its own name first; never over an entry that took the name meanwhile,
+  // which leaves it aside, as a refusal whose move back failed does.
+  if (MoveBackIn(dir, aside)) {
+    NoteLeftAside(path, t, aside, id);
+    return retire();
+  }
+  const bool folder_form = aside.folder_form;
   std::string in_trash;
-  if (!basket_->Take(t.host_path, in_trash)) {
+  // Through the folder's descriptor: the folder checked, never its path.
+  if (!basket_->TakeAt(dir, name, t.host_path, in_trash)) {
     // No trash takes it: it stays under its name, not erased.
-    RestampAtName(resets_, t.host_path, id, own_reset);
     return retire();
   }
   // Between the move back and the move into the trash another program may
@@ -244,10 +324,13 @@ std::error_code Erasure::FinishInBasket(
   if (!taken.ok() || !SameHostFile(taken->identity, id)) {
     return retire();
   }
-  if (own_reset != nullptr) resets_.Forget(id.device, id.inode);
   alone.lock();
+  if (folder_form) {
+    cache_.Retire(t.parent_host);
+    return {};
+  }
   const uint64_t before = cache_.Generation();
-  cache_.TrashedThrough(t.parent_host, t.entry.host_name, temp);
+  cache_.TrashedThrough(t.parent_host, name, aside.temp_name);
   resolver_.FollowOwnErasure(before, t.parent_host);
   return {};
 }
@@ -268,19 +351,44 @@ std::error_code Erasure::RmDir(const std::string& path) {
   if (t.is_nul || (!t.is_root && !t.entry.IsFolder())) {
     return DosError(dos::kPathNotFound);
   }
+  if (t.is_root) {
+    struct stat st {};
+    const HostAt at(t.host_path);
+    if (!at.Ok() ||
+        fstatat(at.Dir(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      return DosErrorOfLastErrno(false);
+    }
+    DosResult<bool> current =
+        drives_.IsCurrentDirectoryOfAnyDrive(st, resolver_);
+    if (!current.ok()) return current.error();
+    if (*current) return DosError(dos::kCurrentDirectory);
+    return DosError(dos::kAccessDenied);
+  }
+  // Through the folder that holds it, as listed: a folder on the way
+  // swapped for a link or another folder since is never followed, and the
+  // folder removed is the one listed there.
+  const RenewAtEnd renew{reserve_};
+  DosResult<int> opened = OpenFolderOf(t);
+  if (!opened.ok()) {
+    if (opened.error() == DosError(dos::kFileNotFound)) {
+      return DosError(dos::kPathNotFound);
+    }
+    return opened.error();
+  }
+  const ErasureDescriptor parent(*opened);
+  const char* const name = t.entry.host_name.c_str();
   struct stat st {};
-  const HostAt at(t.host_path);
-  if (!at.Ok() ||
-      fstatat(at.Dir(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (fstatat(parent.fd(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return DosErrorOfLastErrno(false);
+  }
+  if (!S_ISDIR(st.st_mode) || !SameInode(st, t.entry.st)) {
+    return DosError(dos::kPathNotFound);  // replaced since it was listed
   }
   DosResult<bool> current = drives_.IsCurrentDirectoryOfAnyDrive(st, resolver_);
   if (!current.ok()) return current.error();
   if (*current) return DosError(dos::kCurrentDirectory);
-  if (t.is_root || drives_.IsRootOfAnyDrive(st)) {
-    return DosError(dos::kAccessDenied);
-  }
-  const int rc = unlinkat(at.Dir(), at.Name(), AT_REMOVEDIR);
+  if (drives_.IsRootOfAnyDrive(st)) return DosError(dos::kAccessDenied);
+  const int rc = unlinkat(parent.fd(), name, AT_REMOVEDIR);
   const int err = errno;
   cache_.Drop(t.host_path);
   cache_.Drop(t.parent_host);

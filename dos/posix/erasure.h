@@ -20,15 +20,35 @@
 #include <shared_mutex>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "dos/file_services.h"
 #include "dos/posix/attribute_resets.h"
 #include "dos/posix/descriptor_closers.h"
 #include "dos/posix/dos_drives.h"
+#include "dos/posix/host_erasure.h"
 #include "dos/posix/path_resolver.h"
 #include "dos/posix/view/folder_listing_cache.h"
 
 namespace dupereap {
+
+// One descriptor held in reserve (of /dev/null), let go for the open of
+// an erasure's folder when no other is left, and taken again after: an
+// erasure needs no descriptor of the process's own to spare.
+class ReserveDescriptor {
+ public:
+  ReserveDescriptor() { Renew(); }
+  ~ReserveDescriptor();
+  ReserveDescriptor(const ReserveDescriptor&) = delete;
+  ReserveDescriptor& operator=(const ReserveDescriptor&) = delete;
+  // Closes it; false when none was held.
+  bool Free();
+  // Opens it again when let go (nothing when none can be had).
+  void Renew();
+
+ private:
+  int fd_ = -1;
+};
 
 class Erasure {
  public:
@@ -58,6 +78,9 @@ class Erasure {
                                                  const FileIdentity& expected,
                                                  const std::string& keep_path,
                                                  const FileIdentity& keep);
+  // The files EraseIfUnchanged left under a temporary name (their move
+  // back failed) that are still there.
+  std::vector<LeftAsideFile> LeftAside() const;
   // Where EraseIfUnchanged puts the files it erases (null: unlinked).
   void SetWastebasket(Wastebasket* basket) { basket_ = basket; }
   // Removes the folder `path` names: path not found for a missing one or a
@@ -72,13 +95,25 @@ class Erasure {
   AttributeResets& resets_;
   DescriptorClosers& closers_;
   // The end of EraseIfUnchanged with a basket: the file `id`, checked and
-  // moved aside to `temp` of the folder of `t`, goes into the basket.
+  // moved `aside` in the folder of `t` (open as `dir`), goes into the
+  // basket.
   [[nodiscard]] std::error_code FinishInBasket(
-      std::unique_lock<std::shared_mutex>& alone, const Target& t,
-      const std::string& temp, const FileIdentity& id,
+      std::unique_lock<std::shared_mutex>& alone, const std::string& path,
+      const Target& t, int dir, AsideFile& aside, const FileIdentity& id,
       const AttributeSnapshot* own_reset);
+  // Notes the file `id` of `t` left `aside` by a failed move back.
+  void NoteLeftAside(const std::string& path, const Target& t,
+                     const AsideFile& aside, const FileIdentity& id);
+
+  // The folder of `t` opened and proved the one listed
+  // (OpenListedFolder), with the reserve let go should no descriptor be
+  // left; the caller renews the reserve once the folder is closed.
+  DosResult<int> OpenFolderOf(const Target& t);
 
   Wastebasket* basket_ = nullptr;
+  ReserveDescriptor reserve_;
+  mutable std::mutex left_aside_mutex_;
+  std::vector<LeftAsideFile> left_aside_;
 };
 
 }  // namespace dupereap

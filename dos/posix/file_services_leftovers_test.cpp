@@ -127,6 +127,86 @@ TEST_F(FileServicesLeftoversTest, WildcardSearchPutsBackWhatItMayAndListsIt) {
   EXPECT_TRUE(put_back.empty());
 }
 
+// The folder form of a long name: a temporary folder holding exactly one
+// plain file is put back (the file under its own name, the folder gone);
+// any other is left where it is, told as left out, never listed, never
+// entered.
+TEST_F(FileServicesLeftoversTest, TemporaryFolderOfOneFileIsPutBack) {
+  constexpr char kTemp[] = ".dupereap-erasing-0123456789abcdef";
+  const std::string long_name(230, 'l');
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> inside;  // "/": folder
+    bool name_taken;
+    bool put_back;
+  };
+  const Case cases[] = {
+      {"one plain file", {{long_name, "long"}}, false, true},
+      {"its name taken", {{long_name, "long"}}, true, false},
+      {"two files", {{long_name, "long"}, {"x", "x"}}, false, false},
+      {"a folder", {{long_name, "/"}}, false, false},
+      {"empty", {}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDrives d{"c"};
+    const std::string f = d.MakeFolder('c', "f");
+    std::unique_ptr<FileServices> services = d.MakeServices();
+    left_out.clear();
+    put_back.clear();
+    Watch(*services);
+    d.MakeFolder('c', std::string("f/") + kTemp);
+    for (const auto& [name, content] : c.inside) {
+      if (content == "/") {
+        d.MakeFolder('c', std::string("f/") + kTemp + "/" + name);
+      } else {
+        d.WriteFile('c', std::string("f/") + kTemp + "/" + name, content);
+      }
+    }
+    if (c.name_taken) d.WriteFile('c', "f/" + long_name, "the user's own");
+    const std::string temp_host = f + "/" + kTemp;
+    if (c.put_back) {
+      // Services that may change nothing only tell: would be put back.
+      std::unique_ptr<FileServices> telling = d.MakeServices();
+      telling->SetPutBackLeftovers(false);
+      Watch(*telling);
+      EXPECT_EQ(SearchNames(*telling, "c:\\f\\*.*", faAnyFile & ~faVolumeID),
+                (std::vector<std::string>{".", ".."}));
+      ASSERT_EQ(put_back.size(), 1u);
+      EXPECT_EQ(put_back[0].host_path, f + "/" + long_name);
+      EXPECT_FALSE(put_back[0].done);
+      EXPECT_TRUE(left_out.empty());
+      EXPECT_EQ(OnDisk(temp_host),
+                (std::map<std::string, std::string>{{long_name, "long"}}));
+      put_back.clear();
+      Watch(*services);
+    }
+    const std::vector<std::string> listed =
+        SearchNames(*services, "c:\\f\\*.*", faAnyFile & ~faVolumeID);
+    if (c.put_back) {
+      EXPECT_EQ(listed, (std::vector<std::string>{".", "..", long_name}));
+      ASSERT_EQ(put_back.size(), 1u);
+      EXPECT_EQ(put_back[0].temp_host_path, temp_host);
+      EXPECT_EQ(put_back[0].host_path, f + "/" + long_name);
+      EXPECT_TRUE(put_back[0].done);
+      EXPECT_EQ(OnDisk(f),
+                (std::map<std::string, std::string>{{long_name, "long"}}));
+      EXPECT_TRUE(left_out.empty());
+      continue;
+    }
+    EXPECT_TRUE(put_back.empty());
+    EXPECT_EQ(left_out, (std::map<std::string, LeftOutCause>{
+                            {temp_host, LeftOutCause::kInterruptedErasure}}));
+    EXPECT_EQ(OnDisk(f).count(kTemp), 1u);
+    EXPECT_EQ(OnDisk(temp_host).size(), c.inside.size());
+    // Never listed, so never entered or compared.
+    for (const std::string& name : listed) {
+      EXPECT_EQ(name.find(".dupereap"), std::string::npos) << name;
+    }
+    EXPECT_FALSE(services->DirectoryExists(std::string("c:\\f\\") + kTemp));
+  }
+}
+
 TEST_F(FileServicesLeftoversTest, NamesThatOnlyLookLikeTheFormStayOrdinary) {
   const std::vector<std::string> lookalikes = {
       ".dupereap-notes.txt",
@@ -195,10 +275,10 @@ TEST_F(FileServicesLeftoversTest, OnlyToldWhereNothingMayChange) {
   check(preview);
 }
 
-// The erasure keeps the whole name in the temporary one, or does not move
-// the file at all: the longest name that fits is erased, one byte more is
-// refused and stays.
-TEST(FileServicesLeftoverFormTest, NameTooLongToKeepWholeIsNotMovedAside) {
+// The erasure keeps the whole name in the temporary one, or, for a name
+// too long for that, keeps it in a temporary folder of its own: a name of
+// any length is erased, and nothing is left in its folder.
+TEST(FileServicesLeftoverFormTest, NamesOfAnyLengthAreErased) {
   const std::string fits(255 - std::string(kLeftoverOfB).size() +
                              std::string("b.txt").size(),
                          'a');
@@ -208,32 +288,29 @@ TEST(FileServicesLeftoverFormTest, NameTooLongToKeepWholeIsNotMovedAside) {
   EXPECT_EQ(ParseErasureTempName(*temp)->own_name, fits);
   EXPECT_FALSE(ErasureTempName(fits + "a", 1));
 
-  struct Case {
-    std::string name;
-    int code;  // of the erasure
-  };
-  for (const Case& c : {Case{fits, 0}, Case{fits + "a", dos::kAccessDenied}}) {
-    SCOPED_TRACE(c.name.size());
+  std::string japanese;  // 85 characters of three bytes: 255 bytes
+  for (int i = 0; i < 85; ++i) japanese += "\xe3\x81\x82";  // あ
+  for (const std::string& name : {fits, fits + "a", japanese}) {
+    SCOPED_TRACE(name.size());
     TempDrives drives("c");
-    drives.WriteFile('c', "ref/" + c.name, "same");
-    drives.WriteFile('c', "sweep/" + c.name, "same");
+    drives.WriteFile('c', "ref/" + name, "same");
+    drives.WriteFile('c', "sweep/" + name, "same");
     std::unique_ptr<FileServices> files = drives.MakeServices();
-    const std::string sweep = "c:\\sweep\\" + c.name;
-    const std::string ref = "c:\\ref\\" + c.name;
+    std::string dos_name = name;
+    if (name == japanese) {
+      dos_name.clear();
+      for (int i = 0; i < 85; ++i) dos_name += "\x82\xa0";  // CP932
+    }
+    const std::string sweep = "c:\\sweep\\" + dos_name;
+    const std::string ref = "c:\\ref\\" + dos_name;
     const std::optional<FileIdentity> s = files->Identify(sweep);
     const std::optional<FileIdentity> r = files->Identify(ref);
     ASSERT_TRUE(s && r);
-    EXPECT_EQ(IOErrorCodeOf([&] {
-                files->EraseIfUnchanged(sweep, *s, ref, *r);
-              }),
-              c.code);
-    const std::map<std::string, std::string> left =
-        OnDisk(drives.HostPath('c', "sweep"));
-    if (c.code == 0) {
-      EXPECT_TRUE(left.empty());
-    } else {
-      EXPECT_EQ(left, (std::map<std::string, std::string>{{c.name, "same"}}));
-    }
+    EXPECT_EQ(
+        IOErrorCodeOf([&] { files->EraseIfUnchanged(sweep, *s, ref, *r); }), 0);
+    EXPECT_TRUE(OnDisk(drives.HostPath('c', "sweep")).empty());
+    EXPECT_EQ(OnDisk(drives.HostPath('c', "ref")),
+              (std::map<std::string, std::string>{{name, "same"}}));
   }
 }
 

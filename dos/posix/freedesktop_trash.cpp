@@ -145,6 +145,48 @@ struct TrashCandidate {
 
 }  // namespace
 
+namespace {
+
+// The real path of `path`, its missing last names kept as they are below
+// the nearest folder of it that exists.
+std::string RealPathOf(const std::string& path) {
+  std::string at = path, rest;
+  char real[PATH_MAX];
+  while (realpath(at.c_str(), real) == nullptr) {
+    if (at == "/" || at.empty()) return path;
+    const size_t slash = at.rfind('/');
+    rest = at.substr(slash + 1) + (rest.empty() ? "" : "/" + rest);
+    at = slash == 0 ? "/" : at.substr(0, slash);
+  }
+  std::string found = real;
+  if (!rest.empty()) found = Join(found, rest);
+  return found;
+}
+
+bool SameOrInside(const std::string& path, const std::string& folder) {
+  if (path == folder) return true;
+  const std::string prefix = folder == "/" ? "/" : folder + "/";
+  return path.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+bool TrashChangesFolder(const std::string& trash_folder,
+                        const std::string& folder) {
+  const std::string trash = RealPathOf(trash_folder);
+  const std::string kept = RealPathOf(folder);
+  return SameOrInside(trash, kept) || kept == Join(trash, "files") ||
+         kept == Join(trash, "info");
+}
+
+bool TrashChangesReference(const std::string& trash_folder,
+                           const std::string& reference,
+                           const std::string& sweep) {
+  return TrashChangesFolder(trash_folder, reference) &&
+         (sweep.empty() || !SameOrInside(RealPathOf(trash_folder),
+                                         RealPathOf(sweep)));
+}
+
 TrashEnvironment TrashEnvironment::OfProcess() {
   return TrashEnvironment{Variable("HOME"), Variable("XDG_DATA_HOME"),
                           getuid()};
@@ -289,6 +331,12 @@ FreedesktopTrash::OpenTrash* FreedesktopTrash::Open(const std::string& folder,
       HomeTrash(), environment_.uid, folder, device, why, nullptr);
   const uid_t uid = environment_.uid;
   for (const TrashCandidate& c : candidates) {
+    bool changes_kept = false;
+    for (const std::string& kept : kept_unchanged_) {
+      changes_kept =
+          changes_kept || TrashChangesReference(c.folder, kept, kept_sweep_);
+    }
+    if (changes_kept) continue;
     const auto known = trashes_.find(c.folder);
     if (known != trashes_.end()) return known->second.get();
     int trash_fd = -1;
@@ -338,14 +386,35 @@ bool FreedesktopTrash::Take(const std::string& host_path,
                             std::string& path_in_trash) {
   const size_t slash = host_path.rfind('/');
   if (slash == std::string::npos || slash + 1 == host_path.size()) return false;
-  const std::string name = host_path.substr(slash + 1);
-  struct stat file {};
-  if (lstat(host_path.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) {
+  const std::string parent = slash == 0 ? "/" : host_path.substr(0, slash);
+  const int folder_fd = open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd < 0) return false;
+  const bool taken =
+      TakeAt(folder_fd, host_path.substr(slash + 1), host_path, path_in_trash);
+  close(folder_fd);
+  return taken;
+}
+
+bool FreedesktopTrash::TakeAt(int folder_fd, const std::string& name,
+                              const std::string& /*host_path*/,
+                              std::string& path_in_trash) {
+  if (name.empty() || name.find('/') != std::string::npos || name == "." ||
+      name == "..") {
     return false;
   }
+  struct stat file {};
+  if (fstatat(folder_fd, name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(file.st_mode)) {
+    return false;
+  }
+  // Where the folder really is, as the system knows the descriptor: the
+  // record names the place the file was taken from, never what its path
+  // might name by now.
   char real[PATH_MAX];
-  const std::string parent = slash == 0 ? "/" : host_path.substr(0, slash);
-  if (realpath(parent.c_str(), real) == nullptr) return false;
+  const std::string fd_path = "/proc/self/fd/" + std::to_string(folder_fd);
+  const ssize_t n = readlink(fd_path.c_str(), real, sizeof real - 1);
+  if (n <= 0 || real[0] != '/') return false;
+  real[n] = '\0';
   const std::string folder = real;
   OpenTrash* trash = nullptr;
   const auto known = trash_of_folder_.find(folder);
@@ -393,8 +462,8 @@ bool FreedesktopTrash::Take(const std::string& host_path,
     }
     // Then the file, by rename alone and never over an entry: one left in
     // files/ without its record keeps its name.
-    if (renameat2(AT_FDCWD, host_path.c_str(), trash->files_fd,
-                  candidate.c_str(), RENAME_NOREPLACE) != 0) {
+    if (renameat2(folder_fd, name.c_str(), trash->files_fd, candidate.c_str(),
+                  RENAME_NOREPLACE) != 0) {
       const int error = errno;
       drop_record();
       if (error == EEXIST) continue;

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dos/file_services.h"
 
@@ -39,6 +40,21 @@ struct TrashEnvironment {
 // "-_.!~*'()") and '/' written as %XX, as .trashinfo's Path asks.
 std::string PercentEncodePath(const std::string& text);
 
+// Whether the trash folder `trash_folder` (made or not yet), taking a file,
+// would change what lies in the host folder `folder`: the trash is that
+// folder or inside it, or `folder` is the trash's own files/ or info/
+// folder. Both told by their real paths, a missing part of the trash's
+// path taken below its nearest folder that exists.
+bool TrashChangesFolder(const std::string& trash_folder,
+                        const std::string& folder);
+// Whether the trash, taking a file, would change the reference folder
+// `reference` where the run may not: TrashChangesFolder, unless the trash
+// lies in the sweep folder `sweep` (a reference folder that is the sweep
+// folder, or inside it, is the run's to change there too).
+bool TrashChangesReference(const std::string& trash_folder,
+                           const std::string& reference,
+                           const std::string& sweep);
+
 class FreedesktopTrash : public Wastebasket {
  public:
   explicit FreedesktopTrash(TrashEnvironment environment);
@@ -52,7 +68,21 @@ class FreedesktopTrash : public Wastebasket {
   std::optional<std::string> TrashFor(const std::string& host_folder,
                                       std::string& why) const;
 
+  // Take opens the folder of `host_path` and takes the file through it.
+  // From now on (until the next call) no trash that would change the host
+  // reference folder `reference` (TrashChangesReference, with the sweep
+  // folder `sweep`) takes a file: the file then stays.
+  void KeepUnchanged(const std::string& reference, const std::string& sweep) {
+    kept_unchanged_ = {reference};
+    kept_sweep_ = sweep;
+  }
+
   bool Take(const std::string& host_path, std::string& path_in_trash) override;
+  // Never looks up a path: the file, its folder's real path for the record,
+  // the move into files/ are all of `folder_fd`.
+  bool TakeAt(int folder_fd, const std::string& name,
+              const std::string& host_path,
+              std::string& path_in_trash) override;
 
  private:
   struct OpenTrash;
@@ -63,6 +93,8 @@ class FreedesktopTrash : public Wastebasket {
   std::optional<std::string> HomeTrash() const;
 
   TrashEnvironment environment_;
+  std::vector<std::string> kept_unchanged_;
+  std::string kept_sweep_;
   // Opened trashes by their folder, and which one each folder of the run
   // uses.
   std::map<std::string, std::unique_ptr<OpenTrash>> trashes_;

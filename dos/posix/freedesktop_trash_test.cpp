@@ -317,5 +317,55 @@ TEST_F(TopDirTrashTest, AnUnusableTopTrashTakesNothing) {
   }
 }
 
+// A trash that would change a folder kept unchanged: the trash in it, the
+// folder the trash's own files/ or info/, told by real paths (a link on the
+// way, a trash not made yet); a trash beside it changes nothing there.
+TEST_F(FreedesktopTrashTest, ATrashInAFolderKeptUnchangedTakesNothing) {
+  fs::create_directories(root_ / "ref/Trash/files");
+  fs::create_directory_symlink(root_ / "ref", root_ / "via-link");
+  const struct {
+    const char* trash;
+    const char* folder;
+    bool changes;
+  } cases[] = {
+      {"ref/.local/share/Trash", "ref", true},
+      {"ref", "ref", true},
+      {"via-link/not-yet/Trash", "ref", true},
+      {"ref/Trash", "ref/Trash/files", true},
+      {"ref/Trash", "ref/Trash/info", true},
+      {"ref/Trash", "ref/Trash/files/deeper", false},
+      {"home/data/Trash", "ref", false},
+      {"ref2/Trash", "ref", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TrashChangesFolder((root_ / c.trash).string(),
+                                 (root_ / c.folder).string()),
+              c.changes)
+        << c.trash << " for " << c.folder;
+  }
+  // The home trash below a folder kept unchanged takes nothing, makes
+  // nothing; another kept folder lets it take the file.
+  const fs::path file = root_ / "sweep/A.TXT";
+  WriteFile(file, "bytes");
+  FreedesktopTrash trash(Environment());
+  trash.KeepUnchanged(home_.string(), (root_ / "sweep").string());
+  std::string in_trash;
+  EXPECT_FALSE(trash.Take(file.string(), in_trash));
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_FALSE(fs::exists(HomeTrash()));
+  trash.KeepUnchanged((root_ / "ref").string(), (root_ / "sweep").string());
+  EXPECT_TRUE(trash.Take(file.string(), in_trash));
+  EXPECT_FALSE(fs::exists(file));
+  // A trash inside the sweep folder is the sweep's to change, though the
+  // reference folder holds it too (the reference is the sweep folder, or
+  // lies in it).
+  EXPECT_TRUE(TrashChangesReference(home_.string(), home_.string(),
+                                    (root_ / "sweep").string()));
+  EXPECT_FALSE(TrashChangesReference(home_.string(), home_.string(),
+                                     home_.string()));
+  EXPECT_FALSE(TrashChangesReference(home_.string(), root_.string(),
+                                     root_.string()));
+}
+
 }  // namespace
 }  // namespace dupereap

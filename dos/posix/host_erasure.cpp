@@ -66,31 +66,38 @@ uint64_t TempTag() {
   return random();
 }
 
-// rename() that never replaces an entry: renameat2's own guarantee where the
-// file system has it; elsewhere (some FUSE file systems refuse the flag) a
-// look first, which leaves only the instant between the two calls open to a
-// name that is random to begin with. Returns 0 or the errno, which stays an
-// errno here: MoveAside tries another name on EEXIST.
-int RenameNoReplace(const std::string& from, const std::string& to) {
-  const HostAt from_at(from);
-  const HostAt to_at(to);
-  if (!from_at.Ok() || !to_at.Ok()) return errno;
-  if (ErasureSystemCalls().renameat2(from_at.Dir(), from_at.Name(), to_at.Dir(),
-                                     to_at.Name(), RENAME_NOREPLACE) == 0) {
+}  // namespace
+
+// renameat2's own guarantee where the file system has it; elsewhere (some
+// FUSE file systems refuse the flag) a look first, which leaves only the
+// instant between the two calls open to a name that is random to begin
+// with. The errno stays an errno: MoveAsideIn tries another name on EEXIST.
+int RenameNoReplaceAt(int from_dir, const char* from, int to_dir,
+                      const char* to) {
+  if (ErasureSystemCalls().renameat2(from_dir, from, to_dir, to,
+                                     RENAME_NOREPLACE) == 0) {
     return 0;
   }
   const int err = errno;
   if (err != EINVAL && err != ENOSYS) return err;
   struct stat st {};
-  if (ErasureSystemCalls().fstatat(to_at.Dir(), to_at.Name(), &st,
-                                   AT_SYMLINK_NOFOLLOW) == 0) {
+  if (ErasureSystemCalls().fstatat(to_dir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
     return EEXIST;
   }
   if (errno != ENOENT) return errno;
-  return ErasureSystemCalls().renameat(from_at.Dir(), from_at.Name(),
-                                       to_at.Dir(), to_at.Name()) == 0
-             ? 0
-             : errno;
+  return ErasureSystemCalls().renameat(from_dir, from, to_dir, to) == 0 ? 0
+                                                                        : errno;
+}
+
+namespace {
+
+// RenameNoReplaceAt of two host paths of any length.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  const HostAt from_at(from);
+  const HostAt to_at(to);
+  if (!from_at.Ok() || !to_at.Ok()) return errno;
+  return RenameNoReplaceAt(from_at.Dir(), from_at.Name(), to_at.Dir(),
+                           to_at.Name());
 }
 
 constexpr long kOverlayMagic = 0x794c7630;
@@ -231,21 +238,140 @@ std::error_code RestoreAttributes(const std::string& host_path,
   return {};
 }
 
-DosResult<std::string> MoveAside(const std::string& folder,
-                                 const std::string& host_name) {
-  const std::string from = JoinHostPath(folder, host_name);
-  std::string temp_name;
+ErasureDescriptor::~ErasureDescriptor() { Reset(-1); }
+
+void ErasureDescriptor::Reset(int fd) {
+  if (fd_ >= 0) ErasureSystemCalls().close(fd_);
+  fd_ = fd;
+}
+
+DosResult<int> OpenListedFolder(const std::string& host_folder, uint64_t device,
+                                uint64_t inode) {
+  const HostAt at(host_folder);
+  if (!at.Ok()) return DosErrorOfLastErrno(false);
+  // (errno is left as the open's, for a caller that has a descriptor to
+  // spare on EMFILE.)
+  constexpr int kFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  int fd =
+      ErasureSystemCalls().openat(at.Dir(), at.Name(), kFlags | O_NOFOLLOW);
+  if (fd < 0 && (errno == ENOTDIR || errno == ELOOP)) {
+    // A link: followed only to the very folder listed, as a drive's own
+    // folder may be one (its view lists what the link leads to).
+    fd = ErasureSystemCalls().openat(at.Dir(), at.Name(), kFlags);
+  }
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENOTDIR || err == ELOOP) return DosError(dos::kFileNotFound);
+    std::error_code error = DosErrorOfErrno(err, false);
+    errno = err;
+    return error;
+  }
+  ErasureDescriptor opened(fd);
+  struct stat st {};
+  if (ErasureSystemCalls().fstatat(fd, "", &st, AT_EMPTY_PATH) != 0) {
+    return DosErrorOfLastErrno(false);
+  }
+  if (!S_ISDIR(st.st_mode) || st.st_dev != device || st.st_ino != inode) {
+    return DosError(dos::kFileNotFound);  // another folder than the listed
+  }
+  return opened.Release();
+}
+
+DosResult<FreshEntry> FreshEntryIn(int dir, const char* name) {
+  struct statx x {};
+  if (ErasureSystemCalls().statx(dir, name,
+                                 AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
+                                 kWanted, &x) != 0) {
+    return DosErrorOfLastErrno(true);
+  }
+  return EntryOf(x);
+}
+
+std::error_code RestoreAttributesIn(int dir, const std::string& name,
+                                    const AttributeSnapshot& snapshot) {
+  // Through the folder's descriptor: /proc/self/fd/N is that folder itself,
+  // never a look-up of its path again, and the name's link is not followed.
+  return RestoreAttributes(PathOfDescriptor(dir) + "/" + name, snapshot);
+}
+
+std::string AsideFile::HostPath(const std::string& folder) const {
+  const std::string temp = JoinHostPath(folder, temp_name);
+  return InFolder() ? JoinHostPath(temp, own_name) : temp;
+}
+
+std::error_code MoveAsideIn(int dir, const std::string& host_name,
+                            AsideFile& aside) {
   int err = EEXIST;
   for (int i = 0; i < kTempNameTries && err == EEXIST; ++i) {
-    std::optional<std::string> name = ErasureTempName(host_name, TempTag());
-    // Too long to keep the whole name: a file the next run could not put
-    // back, should this erasure be interrupted. It stays, not erased.
-    if (!name) return DosError(dos::kAccessDenied);
-    temp_name = std::move(*name);
-    err = RenameNoReplace(from, JoinHostPath(folder, temp_name));
+    const uint64_t tag = TempTag();
+    std::optional<std::string> name = ErasureTempName(host_name, tag);
+    if (name) {
+      err = RenameNoReplaceAt(dir, host_name.c_str(), dir, name->c_str());
+      if (err == 0) {
+        aside.temp_name = std::move(*name);
+        aside.own_name = host_name;
+      }
+      continue;
+    }
+    // Too long to keep the whole name in a temporary one: a temporary
+    // folder of its own, where it keeps its own name.
+    const std::string folder = ErasureTempFolderName(tag);
+    if (ErasureSystemCalls().mkdirat(dir, folder.c_str(), 0700) != 0) {
+      err = errno;
+      continue;
+    }
+    const int fd = ErasureSystemCalls().openat(
+        dir, folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    err = fd < 0 ? errno : 0;
+    ErasureDescriptor temp_folder(fd);
+    struct stat in {
+    }, made{};
+    if (err == 0 &&
+        (ErasureSystemCalls().fstatat(dir, "", &in, AT_EMPTY_PATH) != 0 ||
+         ErasureSystemCalls().fstatat(fd, "", &made, AT_EMPTY_PATH) != 0 ||
+         !S_ISDIR(made.st_mode) || made.st_dev != in.st_dev ||
+         made.st_uid != geteuid())) {
+      err = EACCES;  // not the folder just made
+    }
+    if (err == 0) {
+      err = RenameNoReplaceAt(dir, host_name.c_str(), fd, host_name.c_str());
+    }
+    if (err != 0) {
+      temp_folder.Reset(-1);
+      ErasureSystemCalls().unlinkat(dir, folder.c_str(), AT_REMOVEDIR);
+      if (err == EEXIST) err = EIO;  // not a name taken: no retry
+      break;
+    }
+    aside.temp_name = folder;
+    aside.own_name = host_name;
+    aside.temp_folder.Reset(temp_folder.Release());
+    aside.folder_form = true;
   }
   if (err != 0) return DosErrorOfErrno(err, true);
-  return temp_name;
+  return {};
+}
+
+std::error_code MoveBackIn(int dir, AsideFile& aside) {
+  const int err = RenameNoReplaceAt(aside.Dir(dir), aside.Name(), dir,
+                                    aside.own_name.c_str());
+  if (err != 0) return DosErrorOfErrno(err, true);
+  if (aside.InFolder()) {
+    aside.temp_folder.Reset(-1);
+    // An empty temporary folder that stays is told by the next run.
+    ErasureSystemCalls().unlinkat(dir, aside.temp_name.c_str(), AT_REMOVEDIR);
+  }
+  return {};
+}
+
+std::error_code UnlinkAside(int dir, AsideFile& aside) {
+  if (ErasureSystemCalls().unlinkat(aside.Dir(dir), aside.Name(), 0) != 0) {
+    return DosErrorOfLastErrno(true);
+  }
+  if (aside.InFolder()) {
+    aside.temp_folder.Reset(-1);
+    ErasureSystemCalls().unlinkat(dir, aside.temp_name.c_str(), AT_REMOVEDIR);
+  }
+  return {};
 }
 
 std::error_code MoveBack(const std::string& folder,

@@ -13,11 +13,18 @@
 // and unchanged is the temporary name removed.
 //
 // Should the program die between the two steps, the file is still in its
-// folder, under the temporary name (dos/posix/view/erasure_temp_name.h): a marker,
-// sixteen random hex digits, a hyphen and the file's whole own name. The
-// next search that lists the folder puts it back (dos/posix/
-// directory_search.h). A file whose whole name would not fit that form is
-// not moved aside: its erasure is refused.
+// folder, under the temporary name (dos/posix/view/erasure_temp_name.h): a
+// marker, sixteen random hex digits, a hyphen and the file's whole own name.
+// The next search that lists the folder puts it back (dos/posix/
+// directory_search.h). A file whose whole name would not fit that form goes
+// into a temporary folder of its own in its folder, under its own name (the
+// folder form of dos/posix/view/erasure_temp_name.h).
+//
+// Every step after the first check acts through the file's folder opened
+// once and proved the folder its view listed (device and inode): the looks,
+// the move aside, the unlink, the move back and the move into a trash. A
+// folder of the path swapped meanwhile for a link, or for another folder,
+// is never followed; the erasure is refused and the file stays.
 //
 // The stamps are asked of the file system itself (statx with
 // AT_STATX_FORCE_SYNC), so a FUSE or network mount's cache of attributes
@@ -95,14 +102,77 @@ std::optional<AttributeSnapshot> TakeAttributeSnapshot(
 [[nodiscard]] std::error_code RestoreAttributes(
     const std::string& host_path, const AttributeSnapshot& snapshot);
 
-// Moves `host_name` of the folder `folder` to a new temporary name in the
-// same folder, never over an existing entry. Returns the temporary name, or
-// the DOS error of the host's refusal (access denied for a name too long
-// to be kept whole in the temporary one).
-DosResult<std::string> MoveAside(const std::string& folder,
-                                 const std::string& host_name);
-// Moves the temporary name back to `host_name`, never over an entry that
-// took that name meanwhile. Returns no error or the DOS error.
+// The folder `host_folder` opened (O_PATH, its last name never followed
+// but for a drive's own folder that is a link) and proved the folder of
+// device `device` and inode `inode`: the descriptor, or file not found
+// for another folder or none (a folder swapped since it was listed), or
+// the DOS error of the host's refusal.
+DosResult<int> OpenListedFolder(const std::string& host_folder, uint64_t device,
+                                uint64_t inode);
+// A descriptor of the table's, closed through it when it goes.
+class ErasureDescriptor {
+ public:
+  explicit ErasureDescriptor(int fd = -1) : fd_(fd) {}
+  ~ErasureDescriptor();
+  ErasureDescriptor(const ErasureDescriptor&) = delete;
+  ErasureDescriptor& operator=(const ErasureDescriptor&) = delete;
+  int fd() const { return fd_; }
+  void Reset(int fd);
+  // Gives the descriptor up, unclosed.
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// What FreshEntryAt asks, of the entry `name` of the folder `dir`.
+DosResult<FreshEntry> FreshEntryIn(int dir, const char* name);
+// The snapshot's attributes written back onto the entry `name` of the
+// folder `dir` (never following a link).
+[[nodiscard]] std::error_code RestoreAttributesIn(
+    int dir, const std::string& name, const AttributeSnapshot& snapshot);
+
+// Where a file moved aside lies: under a temporary name of its folder, or
+// under its own name in a temporary folder of its own there.
+struct AsideFile {
+  std::string temp_name;  // the file's or the temporary folder's
+  std::string own_name;
+  ErasureDescriptor temp_folder;  // the folder form's folder, else -1
+  bool folder_form = false;       // in a temporary folder of its own
+
+  bool InFolder() const { return folder_form; }
+  // The folder and name to reach the file by, `dir` being its folder's.
+  int Dir(int dir) const { return InFolder() ? temp_folder.fd() : dir; }
+  const char* Name() const {
+    return InFolder() ? own_name.c_str() : temp_name.c_str();
+  }
+  // Its host path, `folder` being its folder's.
+  std::string HostPath(const std::string& folder) const;
+};
+
+// rename() of `from` in `from_dir` to `to` in `to_dir` that never replaces
+// an entry (a look first where the file system refuses RENAME_NOREPLACE).
+// Returns 0 or the errno.
+int RenameNoReplaceAt(int from_dir, const char* from, int to_dir,
+                      const char* to);
+
+// Moves the entry `host_name` of the folder `dir` aside, never over an
+// entry: no error with `aside` set, or the DOS error of the host's refusal.
+[[nodiscard]] std::error_code MoveAsideIn(int dir, const std::string& host_name,
+                                          AsideFile& aside);
+// Moves it back under its own name, never over an entry that took that
+// name meanwhile, and removes the temporary folder of the folder form.
+[[nodiscard]] std::error_code MoveBackIn(int dir, AsideFile& aside);
+// Unlinks it, and removes the temporary folder of the folder form.
+[[nodiscard]] std::error_code UnlinkAside(int dir, AsideFile& aside);
+
+// Moves the temporary name `temp_name` of the folder `folder` back to
+// `host_name`, never over an entry that took that name meanwhile. Returns no
+// error or the DOS error.
 std::error_code MoveBack(const std::string& folder,
                          const std::string& temp_name,
                          const std::string& host_name);

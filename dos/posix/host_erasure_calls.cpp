@@ -21,8 +21,9 @@ const HostErasureCalls kRealHostErasureCalls = {
     [](int dir, const char* name, struct stat* st, int flags) {
       return ::fstatat(dir, name, st, flags);
     },
-    [](int dir, const char* name, int flags, unsigned mask,
-       struct ::statx* x) { return ::statx(dir, name, flags, mask, x); },
+    [](int dir, const char* name, int flags, unsigned mask, struct ::statx* x) {
+      return ::statx(dir, name, flags, mask, x);
+    },
     [](int dir, const char* name, int flags) {
       return ::openat(dir, name, flags);
     },
@@ -32,6 +33,9 @@ const HostErasureCalls kRealHostErasureCalls = {
     },
     [](const char* path, struct ::statfs* fs) { return ::statfs(path, fs); },
     [](int fd, struct ::statfs* fs) { return ::fstatfs(fd, fs); },
+    [](int dir, const char* name, mode_t mode) {
+      return ::mkdirat(dir, name, mode);
+    },
 };
 
 namespace host_erasure_internal {

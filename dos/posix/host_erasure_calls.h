@@ -1,9 +1,10 @@
 // The system calls of the checked erasure (dos/posix/host_erasure.h), made
 // through one table so that a test can have one of them fail where no disk
-// would: the move back, the unlink after the move aside, a look between the
-// steps (dos/posix/host_erasure_calls_for_test.h). The table holds the real
-// calls; only tests ever swap an entry, each for its own scope, while no
-// other thread of theirs erases. A call through it costs one indirect call.
+// would: the opening of the file's folder, the move back, the unlink after
+// the move aside, a look between the steps
+// (dos/posix/host_erasure_calls_for_test.h). The table holds the real calls;
+// only tests ever swap an entry, each for its own scope, while no other thread
+// of theirs erases. A call through it costs one indirect call.
 #pragma once
 
 #include <sys/stat.h>
@@ -24,6 +25,8 @@ struct HostErasureCalls {
   int (*unlinkat)(int dir, const char* name, int flags);
   int (*statfs)(const char* path, struct ::statfs* fs);
   int (*fstatfs)(int fd, struct ::statfs* fs);
+  // The temporary folder of a name too long for a temporary name.
+  int (*mkdirat)(int dir, const char* name, mode_t mode);
 };
 
 // The real calls.

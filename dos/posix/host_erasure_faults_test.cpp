@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -204,6 +205,56 @@ INSTANTIATE_TEST_SUITE_P(, HostErasureFaultsTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return std::string(info.param.name);
                          });
+
+// A file a failed move back leaves under its temporary name is named by
+// the services until a search of its folder puts it back: with the unlink
+// refused, and on the way into a trash.
+class LeftAsideTest : public HostErasureFaultsTest {};
+
+// A trash of the test's own that takes every file handed to it.
+class RenamingBasket : public Wastebasket {
+ public:
+  explicit RenamingBasket(std::string folder) : folder_(std::move(folder)) {}
+  bool Take(const std::string& host_path, std::string& path_in_trash) override {
+    path_in_trash = folder_ + "/taken";
+    return std::rename(host_path.c_str(), path_in_trash.c_str()) == 0;
+  }
+
+ private:
+  std::string folder_;
+};
+
+TEST_F(LeftAsideTest, NamedUntilPutBack) {
+  for (const bool trash : {false, true}) {
+    SCOPED_TRACE(trash ? "into a trash" : "unlinked");
+    drives.WriteFile('c', "sweep/A.TXT", "same");
+    const std::string basket_folder = drives.MakeFolder('d', "trash");
+    RenamingBasket basket(basket_folder);
+    files->SetWastebasket(trash ? &basket : nullptr);
+    struct stat st {};
+    ASSERT_EQ(lstat(Host("sweep/A.TXT").c_str(), &st), 0);
+    // Into a trash the move back comes after every check; unlinked, only
+    // after a refusal.
+    EXPECT_NE(EraseWithFaults(trash ? kMoveBack : kUnlink | kMoveBack), 0);
+    const std::vector<std::string> on_disk = OnDiskIn(Host("sweep"));
+    ASSERT_EQ(on_disk.size(), 2u);
+    const std::string temp = Host("sweep") + "/" + on_disk[0];
+    ASSERT_TRUE(IsTempName(temp.c_str())) << temp;
+
+    const std::vector<LeftAsideFile> aside = files->LeftAsideFiles();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(aside[0].dos_path, kSweep);
+    EXPECT_EQ(aside[0].host_path, Host("sweep/A.TXT"));
+    EXPECT_EQ(aside[0].temp_host_path, temp);
+    EXPECT_EQ(aside[0].inode, st.st_ino);
+    EXPECT_TRUE(std::filesystem::is_empty(basket_folder));
+
+    // The next search puts it back: no longer left aside.
+    SearchNames(*files, "c:\\sweep\\*.*", faAnyFile & ~faVolumeID);
+    EXPECT_EQ(Content(Host("sweep/A.TXT")), "same");
+    EXPECT_EQ(files->LeftAsideFiles(), std::vector<LeftAsideFile>{});
+  }
+}
 
 // The table is the real calls again once a test's swap ends.
 TEST(HostErasureCallsTest, SwapEndsWithItsScope) {

@@ -27,12 +27,25 @@ class PathResolver::WalkSteps {
     return view;
   }
 
-  static DosResult<const ListedEntry*> Find(char /*drive*/,
-                                            const std::string& /*folder*/,
-                                            bool /*at_root*/,
-                                            const FolderView& view,
-                                            std::string_view name) {
+  // Remembers the identity of the folder it looked in: the last look is
+  // the last name's, whose folder the target's steps after a check go
+  // through (SetParentIdentity).
+  DosResult<const ListedEntry*> Find(char /*drive*/,
+                                     const std::string& /*folder*/,
+                                     bool /*at_root*/, const FolderView& view,
+                                     std::string_view name) {
+    searched_device_ = view->FolderStat().st_dev;
+    searched_inode_ = view->FolderStat().st_ino;
     return view->Find(name);
+  }
+
+  // The target of the walk's last look, with the identity of its folder.
+  DosResult<Target> SetParentIdentity(DosResult<Target> found) const {
+    if (found.ok() && !found->is_root) {
+      found->parent_device = searched_device_;
+      found->parent_inode = searched_inode_;
+    }
+    return found;
   }
 
   DosResult<FolderView> ViewOfEntry(char /*drive*/, const std::string& folder,
@@ -64,6 +77,8 @@ class PathResolver::WalkSteps {
  private:
   PathResolver& resolver_;
   bool kept_by_notices_ = false;
+  uint64_t searched_device_ = 0;
+  uint64_t searched_inode_ = 0;
 };
 
 DosResult<FolderWalk> PathResolver::WalkFolders(
@@ -85,13 +100,13 @@ DosResult<Target> PathResolver::Locate(const std::string& path,
     t.drive = r->drive;
     t.parent_host = r->host;
     const std::string_view text = *RecentFolders::FolderText(path);
-    return FindLastName(steps, r->listing, r->at_root,
-                        std::string_view(path).substr(text.size() + 1),
-                        std::move(t));
+    return steps.SetParentIdentity(FindLastName(
+        steps, r->listing, r->at_root,
+        std::string_view(path).substr(text.size() + 1), std::move(t)));
   }
   // The walk needs no catch-up of its own: recent_.Find took in the
   // notices.
-  return LocateDosPath(steps, drives_, path, kind);
+  return steps.SetParentIdentity(LocateDosPath(steps, drives_, path, kind));
 }
 
 DosResult<SearchFolder> PathResolver::LocateSearchFolder(

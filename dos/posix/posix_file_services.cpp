@@ -138,6 +138,9 @@ class PosixFileServices final : public DosFront<PosixFileServices> {
   std::optional<int64_t> DescriptorsToSpare() override {
     return SpareDescriptors(static_cast<int64_t>(closers_.MostKept()));
   }
+  std::vector<LeftAsideFile> LeftAsideFiles() override {
+    return erasure_.LeftAside();  // under the erasure's own lock
+  }
 
   int RevertFileAttr(const std::string& path) override {
     const ChangeLock change(changes_);

@@ -48,6 +48,24 @@ std::optional<std::string> ErasureTempName(std::string_view host_name,
   return name;
 }
 
+std::string ErasureTempFolderName(uint64_t tag) {
+  char digits[kTagDigits + 1];
+  std::snprintf(digits, sizeof digits, "%016llx",
+                static_cast<unsigned long long>(tag));
+  return std::string(kMarker).append(digits);
+}
+
+bool IsErasureTempFolderName(std::string_view host_name) {
+  if (host_name.size() != kMarker.size() + kTagDigits ||
+      host_name.substr(0, kMarker.size()) != kMarker) {
+    return false;
+  }
+  for (const char c : host_name.substr(kMarker.size())) {
+    if (!LowerHexDigit(c)) return false;
+  }
+  return true;
+}
+
 std::optional<ErasureLeftoverName> ParseErasureTempName(
     std::string_view host_name) {
   if (auto own = OwnNameAfter(host_name, kMarker, kTagDigits)) {

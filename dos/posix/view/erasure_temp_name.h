@@ -11,8 +11,17 @@
 // digits and the hyphen, a name no program but this one makes; and two
 // erasures of this one never draw one tag (2^64 of them). The whole own
 // name is kept, never a cut one, so that the next run can put the file
-// back under it; a name too long for that (more than 220 bytes) is not
-// moved aside at all, and its erasure is refused.
+// back under it.
+//
+// A name too long for that form (more than 220 bytes: 85 Japanese
+// characters make 255) is moved into a temporary folder of its own made in
+// the file's folder, under its own name:
+//
+//   .dupereap-erasing-0123456789abcdef/NAME
+//
+// the marker and the sixteen hex digits alone, nothing after them. Such a
+// folder left by an interrupted erasure holds the one file; the next run
+// moves it back under its own name and removes the folder.
 //
 // Earlier versions used ".dupereap-" and eight hex digits, and cut the own
 // name to fit 255 bytes. Such a name is known too, so that the file is
@@ -31,6 +40,11 @@ namespace dupereap {
 // nothing when it would pass 255 bytes, the longest host name.
 std::optional<std::string> ErasureTempName(std::string_view host_name,
                                            uint64_t tag);
+
+// The name of the temporary folder with the tag `tag`.
+std::string ErasureTempFolderName(uint64_t tag);
+// Whether `host_name` has the form of such a folder's name.
+bool IsErasureTempFolderName(std::string_view host_name);
 
 // A host name left by an interrupted erasure: the file's own name, and
 // whether it may be put back under it.

@@ -392,7 +392,8 @@ int FolderListing::Read(const std::string& host_folder, bool follow_link,
       body->raw_inodes_are_entries = false;
     }
     // Left out before any other name is counted: it collides with none.
-    if (leftover_name && S_ISREG(e.st.st_mode)) {
+    if ((leftover_name && S_ISREG(e.st.st_mode)) ||
+        (S_ISDIR(e.st.st_mode) && IsErasureTempFolderName(name))) {
       body->left_out.push_back(
           LeftOutName{host_name, LeftOutCause::kInterruptedErasure});
       continue;
