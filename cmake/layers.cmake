@@ -98,7 +98,7 @@ foreach(name_and_layer
         TEXT=text DOS=dos DOS_VIEW=dos/posix/view DOS_POSIX=dos/posix
         DOS_WIN32=dos/win32 DOS_TESTING=dos/testing FOLDERS=folders
         ENGINE=engine ENGINE_TESTING=engine/testing VCL=ui/vcl
-        WIN32UI=ui/win32 CLI=app/cli
+        WIN32UI=ui/win32 SESSION=app/session CLI=app/cli
         WINDOW=app/window)
   string(REPLACE "=" ";" name_and_layer ${name_and_layer})
   list(GET name_and_layer 0 name)

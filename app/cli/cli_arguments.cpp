@@ -1,96 +1,48 @@
 #include "app/cli/cli_arguments.h"
 
-#include <getopt.h>
-
-#include <iterator>
-
 #include "engine/run_jobs.h"
 
 namespace dupereap::cli {
 
 namespace {
 
-// The codes of the options that have no short form: above every character.
-enum LongOnly : int {
-  kVersion = 256,
+// The tool's own options; the shared ones follow them in the table.
+enum Own : int {
+  kHelp = 1,
+  kVersion,
   kNoReferenceSubfolders,
   kNoSweepSubfolders,
   kForce,
   kRemoveEmptyFolders,
-  kTrash,
   kJson,
+  kQuiet,
+  kVerbose,
 };
 
-// A leading ':' makes getopt tell a missing value apart (':' for '?').
-constexpr char kShortOptions[] = ":hnqvj:";
-
-constexpr option kLongOptions[] = {
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersion},
-    {"no-reference-subfolders", no_argument, nullptr, kNoReferenceSubfolders},
-    {"no-sweep-subfolders", no_argument, nullptr, kNoSweepSubfolders},
-    {"force", no_argument, nullptr, kForce},
-    {"remove-empty-folders", no_argument, nullptr, kRemoveEmptyFolders},
-    {"dry-run", no_argument, nullptr, 'n'},
-    {"trash", no_argument, nullptr, kTrash},
-    {"json", no_argument, nullptr, kJson},
-    {"jobs", required_argument, nullptr, 'j'},
-    {"quiet", no_argument, nullptr, 'q'},
-    {"verbose", no_argument, nullptr, 'v'},
-    {nullptr, 0, nullptr, 0},
+const std::vector<ProgramOption> kOwnOptions = {
+    {"help", 'h', kHelp},
+    {"version", 0, kVersion},
+    {"no-reference-subfolders", 0, kNoReferenceSubfolders},
+    {"no-sweep-subfolders", 0, kNoSweepSubfolders},
+    {"force", 0, kForce},
+    {"remove-empty-folders", 0, kRemoveEmptyFolders},
+    {"json", 0, kJson},
+    {"quiet", 'q', kQuiet},
+    {"verbose", 'v', kVerbose},
 };
-
-// "--name" of a long option as typed ("--dry=x" -> "--dry").
-std::string TypedLongName(const std::string& arg) {
-  return arg.substr(0, arg.find('='));
-}
-
-// What is wrong with the long option typed as `arg` that getopt did not
-// take: several options begin with it, or none is named so.
-std::string LongOptionError(const std::string& arg) {
-  const std::string typed = TypedLongName(arg);
-  const std::string name = typed.substr(2);
-  std::string candidates;
-  int matches = 0;
-  for (const option* o = kLongOptions; o->name != nullptr; ++o) {
-    if (std::string(o->name).rfind(name, 0) != 0) continue;
-    candidates += (matches++ == 0 ? "--" : ", --") + std::string(o->name);
-  }
-  if (matches > 1) {
-    return "ambiguous option: " + typed + " (could be " + candidates + ")";
-  }
-  return "unknown option: " + typed;
-}
 
 }  // namespace
 
 std::optional<CliArguments> ParseCliArguments(
     const std::vector<std::string>& args, std::string& error) {
-  // getopt_long wants the program's own argv: a copy it may permute.
-  std::vector<std::string> owned;
-  owned.reserve(args.size() + 1);
-  owned.push_back("dupereap-cli");
-  owned.insert(owned.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : owned) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  const int argc = static_cast<int>(owned.size());
-
+  const std::optional<CommandLine> line =
+      ParseCommandLine(args, kOwnOptions, error);
+  if (!line) return std::nullopt;
   CliArguments parsed;
-  opterr = 0;  // the tool tells misuse in its own words
-  optind = 0;  // a full restart of the scan, on glibc and MinGW alike
-  for (;;) {
-    const int last_index = optind == 0 ? 1 : optind;
-    const int c =
-        getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
-    if (c == -1) break;
-    // The argument getopt has just read (or is reading, inside "-nq"):
-    // the one before optind once it has moved on.
-    const std::string current =
-        optind > last_index ? argv[optind - 1] : argv[last_index];
-    const bool long_form = current.rfind("--", 0) == 0;
-    switch (c) {
-      case 'h':
+  static_cast<SessionOptions&>(parsed) = line->session;
+  for (const int option : line->options) {
+    switch (option) {
+      case kHelp:
         parsed.help = true;
         break;
       case kVersion:
@@ -108,59 +60,22 @@ std::optional<CliArguments> ParseCliArguments(
       case kRemoveEmptyFolders:
         parsed.remove_empty_folders = true;
         break;
-      case 'n':
-        parsed.dry_run = true;
-        break;
-      case kTrash:
-        parsed.trash = true;
-        break;
       case kJson:
         parsed.json = true;
         break;
-      case 'q':
+      case kQuiet:
         parsed.quiet = true;
         parsed.verbose = false;
         break;
-      case 'v':
+      case kVerbose:
         parsed.verbose = true;
         parsed.quiet = false;
         break;
-      case 'j': {
-        const std::optional<int> jobs = JobsOfText(optarg);
-        if (!jobs) {
-          error = std::string("invalid number of jobs: ") + optarg + " (1 to " +
-                  std::to_string(kMostJobs) + ")";
-          return std::nullopt;
-        }
-        parsed.jobs = *jobs;
-        break;
-      }
-      case ':':
-      default: {  // '?'
-        // optopt names a long option that was found but given a value it
-        // takes none of ("--force=1"): glibc says '?' for it, MinGW ':'.
-        const bool value_refused = long_form && optopt != 0 && optopt != 'j' &&
-                                   current.find('=') != std::string::npos;
-        if (value_refused) {
-          error = "option " + TypedLongName(current) + " takes no value";
-        } else if (c == ':') {
-          // Only --jobs takes a value.
-          error = "option " +
-                  (long_form ? TypedLongName(current) : std::string("-j")) +
-                  " needs a number";
-        } else if (long_form) {
-          error = LongOptionError(current);
-        } else {
-          error = std::string("unknown option: -") + static_cast<char>(optopt);
-        }
-        return std::nullopt;
-      }
     }
   }
   if (parsed.help || parsed.version) return parsed;
   // getopt_long moved every folder after the options (and after "--").
-  const std::vector<std::string> folders(argv.begin() + optind,
-                                         argv.begin() + argc);
+  const std::vector<std::string>& folders = line->operands;
   if (folders.size() != 2) {
     error = folders.size() < 2 ? "REFERENCE and SWEEP folders are needed"
                                : "too many arguments";

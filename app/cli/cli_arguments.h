@@ -5,20 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "app/session/session_options.h"
+
 namespace dupereap::cli {
 
-struct CliArguments {
+// The shared options (--dry-run, --trash, --jobs) and the tool's own.
+struct CliArguments : SessionOptions {
   bool help = false;
   bool version = false;
   bool reference_subfolders = true;   // CheckBox2
   bool sweep_subfolders = true;       // CheckBox3
   bool force = false;                 // cbForce
   bool remove_empty_folders = false;  // cbRmDir
-  // Prints the log the run would print and changes nothing on the disk.
-  bool dry_run = false;
-  // Moves each duplicate to the trash of its file system instead of
-  // erasing it; one no trash can take is not erased.
-  bool trash = false;
   // The run's steps as JSON Lines on standard output instead of the log
   // (app/cli/json_events.h).
   bool json = false;
@@ -26,9 +24,6 @@ struct CliArguments {
   // entry the DOS view left out (verbose). The later of the two wins.
   bool quiet = false;
   bool verbose = false;
-  // How many threads work ahead of the run (1: none, the default); 0 when
-  // not given.
-  int jobs = 0;
   std::string reference;              // host folder, as given
   std::string sweep;                  // host folder, as given
 };

@@ -1,16 +1,14 @@
 // What the tool needs of the system it runs on, beyond the DOS file
 // services' contract: its arguments, the folders it is given, its console
-// and the errors of its streams, its file services and its trash, and what
-// its names may hold. One implementation per system (host_system_posix.cpp,
-// host_system_win32.cpp); its stop requests are host_stop_requests.h.
+// and the errors of its streams, and what its names may hold. One
+// implementation per system (host_system_posix.cpp, host_system_win32.cpp);
+// its stop requests are host_stop_requests.h, its file services and its
+// trash the session's (app/session/host_session.h).
 #pragma once
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
-
-#include "dos/file_services.h"
 
 namespace dupereap::cli {
 
@@ -22,18 +20,6 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 // it names no folder.
 bool ResolveHostFolder(const std::string& what, const std::string& given,
                        std::string& resolved, std::string& error);
-
-// The file services on the system's own drives.
-std::unique_ptr<FileServices> MakeSystemFileServices();
-
-// The trash of --trash for the files below the host folder `sweep_folder`,
-// or null, with `error` set, where this system has none the tool can use,
-// no trash can take that folder's files, or the trash that would lies in
-// the host folder `reference_folder` (taking a file would change it). Makes
-// nothing.
-std::unique_ptr<Wastebasket> MakeSystemTrash(
-    const std::string& sweep_folder, const std::string& reference_folder,
-    std::string& error);
 
 // True when `stream` is a terminal (a console window).
 bool IsTerminal(std::FILE* stream);

@@ -7,8 +7,6 @@
 #include <cstring>
 
 #include "app/cli/host_system.h"
-#include "dos/posix/freedesktop_trash.h"
-#include "dos/posix/posix_file_services.h"
 #include "dos/posix/view/folder_listing.h"
 #include "dos/posix/view/host_at.h"
 
@@ -73,33 +71,6 @@ bool ResolveHostFolder(const std::string& what, const std::string& given,
   }
   resolved = path;
   return true;
-}
-
-std::unique_ptr<FileServices> MakeSystemFileServices() {
-  return MakePosixFileServices(DefaultDriveTable());
-}
-
-std::unique_ptr<Wastebasket> MakeSystemTrash(
-    const std::string& sweep_folder, const std::string& reference_folder,
-    std::string& error) {
-  auto trash =
-      std::make_unique<FreedesktopTrash>(TrashEnvironment::OfProcess());
-  std::string why;
-  const std::optional<std::string> chosen = trash->TrashFor(sweep_folder, why);
-  if (!chosen) {
-    error = "--trash: no trash can take the files of SWEEP folder " +
-            sweep_folder + ": " + why;
-    return nullptr;
-  }
-  if (TrashChangesReference(*chosen, reference_folder, sweep_folder)) {
-    error = "--trash: the trash for the files of SWEEP folder " + sweep_folder +
-            " is " + *chosen + ", inside REFERENCE folder " + reference_folder +
-            ", which must stay unchanged: nothing was done";
-    return nullptr;
-  }
-  // Nor any other trash a file of a folder below may go to.
-  trash->KeepUnchanged(reference_folder, sweep_folder);
-  return trash;
 }
 
 bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "app/cli/host_system.h"
-#include "dos/win32/win32_file_services.h"
 
 namespace dupereap::cli {
 
@@ -71,19 +70,6 @@ bool ResolveHostFolder(const std::string& what, const std::string& given,
   }
   resolved = Utf8Of(full);
   return true;
-}
-
-std::unique_ptr<FileServices> MakeSystemFileServices() {
-  return MakeWin32FileServices(SystemDriveTable());
-}
-
-// The Recycle Bin tells no path of what it took, which the checked erasure
-// needs to prove it took the right file: --trash is refused here.
-std::unique_ptr<Wastebasket> MakeSystemTrash(const std::string&,
-                                             const std::string&,
-                                             std::string& error) {
-  error = "--trash is not available on this system";
-  return nullptr;
 }
 
 bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }

@@ -17,6 +17,7 @@
 
 #include "app/cli/cli_json_reader_fixture.h"
 #include "app/cli/host_system.h"
+#include "app/session/host_session.h"
 #include "text/cp932.h"
 
 namespace dupereap::cli {
@@ -47,7 +48,7 @@ class JsonEventsTest : public ::testing::Test {
     root_ = fs::canonical(root_);
     out_ = std::tmpfile();
     ASSERT_NE(out_, nullptr);
-    files_ = MakeSystemFileServices();
+    files_ = MakeSystemServices(SystemDrives());
     log_ = std::make_unique<StreamLog>(out_);
     log_->SetLinesShown(false);
     events_ = std::make_unique<JsonRunEvents>(*log_, *files_);

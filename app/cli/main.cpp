@@ -22,13 +22,13 @@
 #include "app/cli/run_summary.h"
 #include "app/cli/scan_tallies.h"
 #include "app/cli/stream_log.h"
+#include "app/session/run_session.h"
 #include "engine/file_inventory.h"
 #include "engine/sweep_run.h"
 #include "text/cp932.h"
 #include "text/message_language.h"
 #include "text/translated_text.h"
 #include "dos/dos_error.h"
-#include "dos/preview_file_services.h"
 #include "folders/folder_list_model.h"
 
 namespace dupereap::cli {
@@ -83,18 +83,12 @@ bool ShowFolder(FileServices& files, FolderListModel& view,
 }
 
 int Run(const CliArguments& args) {
-  std::unique_ptr<FileServices> disk = MakeSystemFileServices();
-  // Leftovers of interrupted erasures go back only where the run sets it,
-  // in the sweep folder: none in the folders the views merely show.
-  disk->SetPutBackScope("", false);
-  // On the real services, beneath a preview: a dry run changes nothing
-  // either way, and prints the log a trashing run would.
-  std::unique_ptr<Wastebasket> basket;
-  // A dry run sees the disk through the preview, the folder views as much
-  // as the run: each must see what the others would have changed.
-  std::unique_ptr<FileServices> preview;
-  if (args.dry_run) preview = std::make_unique<PreviewFileServices>(*disk);
-  FileServices* const files = preview ? preview.get() : disk.get();
+  // The system's services; with --dry-run seen through a preview, the
+  // folder views as much as the run: each must see what the others would
+  // have changed. A dry run changes nothing either way, and prints the log
+  // a trashing run would.
+  RunSession session(args);
+  FileServices* const files = &session.Files();
   StreamLog log(stdout);
   // --json: the run's steps as objects in place of the log's lines, the
   // observers' entries among them from the folder views' first searches on.
@@ -131,12 +125,10 @@ int Run(const CliArguments& args) {
     std::string sweep_host, reference_host;
     if (!ResolveHostFolder("SWEEP", args.sweep, sweep_host, error) ||
         !ResolveHostFolder("REFERENCE", args.reference, reference_host,
-                           error)) {
+                           error) ||
+        !session.CheckTrashFor(sweep_host, reference_host, error)) {
       return Misuse(error);
     }
-    basket = MakeSystemTrash(sweep_host, reference_host, error);
-    if (!basket) return Misuse(error);
-    disk->SetWastebasket(basket.get());
   }
 
   ProgressLineGauge gauge(stderr, IsTerminal(stderr));
@@ -150,10 +142,8 @@ int Run(const CliArguments& args) {
   SweepRun run(SweepPorts{log, gauge, button, options, reference_view,
                           sweep_view, yielder, *files, reference, sweep});
   yielder.Stops(run);
-  run.SetJobs(args.jobs > 0 ? args.jobs : DefaultJobs());
-  const ErasureMode mode = args.dry_run ? ErasureMode::kPreview
-                           : args.trash ? ErasureMode::kTrash
-                                        : ErasureMode::kErase;
+  run.SetJobs(session.RunJobs());
+  const ErasureMode mode = session.Mode();
   run.SetErasureMode(mode);
   // The pairs not compared, for the summary's list: heard from the JSON
   // events, or else as the run's only events.
@@ -196,11 +186,7 @@ int Run(const CliArguments& args) {
     }
     const std::string text =
         RunSummaryText(reference.FileCount(), sweep.FileCount(), run.Totals(),
-                       left_out, args.verbose,
-                       args.dry_run ? SummaryMode::kPreviewed
-                       : args.trash ? SummaryMode::kTrashed
-                                    : SummaryMode::kErased,
-                       put_back, not_read, not_compared.Pairs());
+                       left_out, args.verbose, mode, put_back, not_read, not_compared.Pairs());
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
   };

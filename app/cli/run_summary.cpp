@@ -119,7 +119,7 @@ std::string LeftAsideLineText(const LeftAsideFile& file) {
 std::string RunSummaryText(int64_t reference_files, int64_t sweep_files,
                            const RunTotals& totals,
                            const LeftOutTally& left_out, bool each_left_out,
-                           SummaryMode mode, const PutBackTally& put_back,
+                           ErasureMode mode, const PutBackTally& put_back,
                            const std::vector<FolderNotReadEntry>& not_read,
                            const std::vector<NotComparedPair>& not_compared) {
   const std::string kPrefix = "dupereap-cli: ";
@@ -133,21 +133,21 @@ std::string RunSummaryText(int64_t reference_files, int64_t sweep_files,
   const int64_t failed = totals.erase_failures;
   const int64_t folders = totals.folders_removed;
   switch (mode) {
-    case SummaryMode::kErased:
+    case ErasureMode::kErase:
       text += kPrefix + "erased " +
               Counted(duplicates, "duplicate", "duplicates") + ", " +
               BytesText(totals.bytes_freed, "freed") + "; " +
               Counted(failed, "erasure", "erasures") + " failed; " +
               Counted(folders, "folder", "folders") + " removed\n";
       break;
-    case SummaryMode::kTrashed:
+    case ErasureMode::kTrash:
       text += kPrefix + "moved " +
               Counted(duplicates, "duplicate", "duplicates") +
               " to the trash, " + BytesText(totals.bytes_freed, "in all") +
               "; " + Counted(failed, "move", "moves") + " failed; " +
               Counted(folders, "folder", "folders") + " removed\n";
       break;
-    case SummaryMode::kPreviewed:
+    case ErasureMode::kPreview:
       text += kPrefix + "dry run: would erase " +
               Counted(duplicates, "duplicate", "duplicates") + ", " +
               BytesText(totals.bytes_freed, "to free") + "; " +
@@ -158,11 +158,11 @@ std::string RunSummaryText(int64_t reference_files, int64_t sweep_files,
   }
   // Why the duplicates that stayed were not erased, by cause.
   if (failed > 0) {
-    const bool moves = mode == SummaryMode::kTrashed;
+    const bool moves = mode == ErasureMode::kTrash;
     text += kPrefix +
             Counted(failed, moves ? "move" : "erasure",
                     moves ? "moves" : "erasures") +
-            (mode == SummaryMode::kPreviewed ? " would fail" : " failed");
+            (mode == ErasureMode::kPreview ? " would fail" : " failed");
     const char* cause_separator = ": ";
     const auto cause = [&](int64_t n, const char* one, const char* many) {
       if (n == 0) return;
@@ -234,7 +234,7 @@ std::string RunSummaryText(int64_t reference_files, int64_t sweep_files,
     separator = ": ";
     if (put_back.Count() > 0) {
       text += separator + Grouped(put_back.Count()) +
-              (mode == SummaryMode::kPreviewed ? " would be put back"
+              (mode == ErasureMode::kPreview ? " would be put back"
                                                : " put back");
       separator = "; ";
     }

@@ -12,6 +12,7 @@
 #include "app/cli/pair_tally.h"
 #include "app/cli/scan_tallies.h"
 #include "dos/file_services.h"
+#include "engine/run_events.h"
 #include "engine/run_totals.h"
 
 namespace dupereap::cli {
@@ -92,12 +93,11 @@ struct FolderNotReadEntry {
   std::string path;  // host path (UTF-8 as far as the host's is), or DOS
   int dos_code = 0;
 };
-// How the run disposed of its duplicates, for the summary's words.
-enum class SummaryMode { kErased, kTrashed, kPreviewed };
+// `mode`: how the run disposed of its duplicates, for the summary's words.
 std::string RunSummaryText(
     int64_t reference_files, int64_t sweep_files, const RunTotals& totals,
     const LeftOutTally& left_out, bool each_left_out,
-    SummaryMode mode = SummaryMode::kErased,
+    ErasureMode mode = ErasureMode::kErase,
     const PutBackTally& put_back = PutBackTally(),
     const std::vector<FolderNotReadEntry>& not_read = {},
     const std::vector<NotComparedPair>& not_compared = {});

@@ -73,7 +73,7 @@ TEST(RunSummaryTest, PairsNotComparedAreCountedAndNamedWithVerbose) {
     totals.not_compared_in_future = c.in_future;
     const std::string text =
         RunSummaryText(1, 1, totals, LeftOutTally(), c.verbose,
-                       SummaryMode::kErased, PutBackTally(), {},
+                       ErasureMode::kErase, PutBackTally(), {},
                        c.pairs == 2 ? pairs : std::vector<NotComparedPair>());
     EXPECT_EQ(NotComparedLines(text), c.lines) << text;
     // The other lines stay as they were: the count, then the entries left
@@ -92,7 +92,7 @@ TEST(RunSummaryTest, PairWithoutHostPathsIsNamedByItsDosPaths) {
   RunTotals totals;
   totals.pairs_not_compared = 1;
   const std::string text =
-      RunSummaryText(1, 1, totals, LeftOutTally(), true, SummaryMode::kErased,
+      RunSummaryText(1, 1, totals, LeftOutTally(), true, ErasureMode::kErase,
                      PutBackTally(), {}, {pair});
   EXPECT_NE(text.find("dupereap-cli: not compared (time stamps not settled): "
                       "c:\\sweep\\A, against c:\\ref\\A\n"),

@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "app/window/form1_fixture.h"
-#include "app/window/sweep_trash_check.h"
+#include "app/session/sweep_trash_check.h"
 #include "app/window/window_arguments.h"
 #include "app/window/window_session.h"
 #include "engine/run_jobs.h"
@@ -54,7 +54,24 @@ TEST(WindowArguments, ParsesAsTheToolDoes) {
       {{"-j", "x"}, false, M::kErase, 0, {}},
       {{"--frobnicate"}, false, M::kErase, 0, {}},
       {{"-x"}, false, M::kErase, 0, {}},
-      {{"-nq"}, true, M::kErase, 0, {"-nq"}},  // a toolkit option to Qt
+      // Short options combine, as the tool's: -q is none of the window's.
+      {{"-nq"}, false, M::kErase, 0, {}},
+      {{"-nj4"}, true, M::kPreview, 4, {}},
+      {{"-j4", "-n"}, true, M::kPreview, 4, {}},
+      // A long option cut to a start that names it alone.
+      {{"--dry"}, true, M::kPreview, 0, {}},
+      {{"--tr", "--jo=2"}, true, M::kTrash, 2, {}},
+      {{"--jobs=4"}, true, M::kErase, 4, {}},
+      {{"--j", "4"}, true, M::kErase, 4, {}},
+      {{"--ver"}, true, M::kErase, 0, {}},
+      {{"--dry-run=1"}, false, M::kErase, 0, {}},
+      // Qt's options by their names, the others the window's: a single
+      // dash and a name Qt does not know is a bundle of short options.
+      {{"-reverse", "-nj2"}, true, M::kPreview, 2, {"-reverse"}},
+      {{"-style", "fusion", "-j", "3"}, true, M::kErase, 3,
+       {"-style", "fusion"}},
+      {{"-frob"}, false, M::kErase, 0, {}},
+      {{"--", "-style=fusion"}, false, M::kErase, 0, {}},
       {{"folder"}, false, M::kErase, 0, {}},
       {{"--", "--trash"}, false, M::kErase, 0, {}},
       {{"--"}, true, M::kErase, 0, {}},

@@ -10,46 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "app/session/host_session.h"
 #include "app/window/form1.h"
 #include "app/window/window_arguments.h"
 #include "app/window/window_session.h"
-#include "dos/dos_drives.h"
 #include "text/cp932.h"
 #include "text/message_language.h"
-#ifdef _WIN32
-#include "dos/win32/win32_file_services.h"
-#else
-#include "dos/posix/posix_file_services.h"
-#endif
 #include "ui/vcl/application.h"
 #include "ui/vcl/form.h"
 
-#ifdef _WIN32
-namespace {
-// The locale variables decide where one is set (as a POSIX shell's user
-// sets them); a Windows user sets none, and the user's display language
-// decides: English for an English one.
-dupereap::MessageLanguage LanguageOfUser() {
-  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"}) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0') {
-      return dupereap::LanguageOfEnvironment();
-    }
-  }
-  return dupereap::vcl::UserLanguageIsEnglish()
-             ? dupereap::MessageLanguage::kEnglish
-             : dupereap::MessageLanguage::kJapanese;
-}
-}  // namespace
-#endif
-
 int main(int argc, char** argv) {
   // Before any text: --help's, the window's, its error boxes'.
-#ifdef _WIN32
-  dupereap::SetMessageLanguage(LanguageOfUser());
-#else
-  dupereap::SetMessageLanguage(dupereap::LanguageOfEnvironment());
-#endif
+  dupereap::SetMessageLanguage(dupereap::LanguageOfUser());
   std::string error;
   const std::optional<dupereap::WindowArguments> args =
       dupereap::ParseWindowArguments(
@@ -83,16 +55,8 @@ int main(int argc, char** argv) {
   toolkit_argv.push_back(nullptr);
   int toolkit_argc = static_cast<int>(toolkit_arguments.size());
   dupereap::vcl::TApplication application(toolkit_argc, toolkit_argv.data());
-  // The system's own drives: on Windows its drive letters, elsewhere the
-  // host root as c:.
-#ifdef _WIN32
-  dupereap::WindowSession session(
-      dupereap::MakeWin32FileServices(dupereap::SystemDriveTable()), *args);
-#else
-  const dupereap::DriveTable drives = dupereap::DefaultDriveTable();
-  dupereap::WindowSession session(dupereap::MakePosixFileServices(drives),
-                                  drives, *args);
-#endif
+  // The system's own services on its own drives.
+  dupereap::WindowSession session(*args);
   auto form = dupereap::vcl::CreateForm<dupereap::TForm1>(session.Files());
   session.Apply(*form);
   return application.Run();

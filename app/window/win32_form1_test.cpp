@@ -109,7 +109,8 @@ class Win32Form1Test : public ::testing::Test {
     ASSERT_TRUE(args.has_value()) << error;
     auto disk = drives.MakeServices();
     disk->ChDir("c:\\");
-    session = std::make_unique<WindowSession>(std::move(disk), *args);
+    session = std::make_unique<WindowSession>(std::move(disk), drives.Table(),
+                                              *args);
     vcl::Application->SetErrorBoxHook(
         [this](const std::string& title, const std::string& text) {
           boxes.push_back({title, text});

@@ -30,7 +30,7 @@ set_tests_properties(WindowProgram.Version PROPERTIES
 add_test(NAME WindowProgram.UnknownOptionRefused
          COMMAND dupereap --frobnicate)
 set_tests_properties(WindowProgram.UnknownOptionRefused PROPERTIES
-                     PASS_REGULAR_EXPRESSION "dupereap: unknown option --frobnicate")
+                     PASS_REGULAR_EXPRESSION "dupereap: unknown option: --frobnicate")
 add_test(NAME WindowProgram.TrashRefused COMMAND dupereap --trash)
 set_tests_properties(WindowProgram.TrashRefused PROPERTIES
                      PASS_REGULAR_EXPRESSION "--trash is not available on Windows")

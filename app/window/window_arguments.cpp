@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/session/host_session.h"
 #include "engine/run_jobs.h"
 #include "text/translated_text.h"
 
@@ -10,82 +11,85 @@ namespace dupereap {
 
 namespace {
 
-// Qt's options that take the next argument as their value (when not given
-// as -option=value): that argument is the toolkit's, not a stray one.
-bool ToolkitOptionTakesValue(const std::string& arg) {
-  static const char* const kWithValue[] = {
-      "-platform", "-platformpluginpath", "-platformtheme", "-plugin",
-      "-qwindowgeometry", "-qwindowicon", "-qwindowtitle", "-session",
-      "-display", "-geometry", "-style", "-stylesheet", "-name", "-title",
-      "-visual", "-ncols", "-cmap", "-im", "-inputstyle"};
-  return std::any_of(std::begin(kWithValue), std::end(kWithValue),
-                     [&arg](const char* option) { return arg == option; });
+// Qt's own options, by their names (one may be given as -name=value too):
+// those that take the next argument as their value when not given so, then
+// those that take none.
+constexpr const char* kToolkitWithValue[] = {
+    "-platform", "-platformpluginpath", "-platformtheme", "-plugin",
+    "-qwindowgeometry", "-qwindowicon", "-qwindowtitle", "-session",
+    "-display", "-geometry", "-style", "-stylesheet", "-name", "-title",
+    "-visual", "-ncols", "-cmap", "-im", "-inputstyle", "-fontengine"};
+constexpr const char* kToolkitWithoutValue[] = {
+    "-reverse", "-nograb", "-dograb", "-sync", "-widgetcount",
+    "-testability", "-qmljsdebugger"};
+
+bool Named(const std::string& name, const char* const* begin,
+           const char* const* end) {
+  return std::any_of(begin, end,
+                     [&name](const char* option) { return name == option; });
 }
+
+bool ToolkitOption(const std::string& arg) {
+  if (arg.size() < 2 || arg[0] != '-' || arg[1] == '-') return false;
+  const std::string name = arg.substr(0, arg.find('='));
+  return Named(name, std::begin(kToolkitWithValue),
+               std::end(kToolkitWithValue)) ||
+         Named(name, std::begin(kToolkitWithoutValue),
+               std::end(kToolkitWithoutValue));
+}
+
+bool ToolkitOptionTakesValue(const std::string& arg) {
+  return Named(arg, std::begin(kToolkitWithValue), std::end(kToolkitWithValue));
+}
+
+enum Own : int { kHelp = 1, kVersion };
+
+const std::vector<ProgramOption> kOwnOptions = {
+    {"help", 'h', kHelp},
+    {"version", 0, kVersion},
+};
 
 }  // namespace
-
-ErasureMode ModeOf(const WindowArguments& args) {
-  if (args.dry_run) return ErasureMode::kPreview;
-  return args.trash ? ErasureMode::kTrash : ErasureMode::kErase;
-}
 
 std::optional<WindowArguments> ParseWindowArguments(
     const std::vector<std::string>& args, std::string& error) {
   WindowArguments parsed;
   if (!args.empty()) parsed.toolkit_arguments.push_back(args[0]);
-  bool options_done = false;
+  // Qt's options set aside first, up to "--": the rest is the shared
+  // table's.
+  std::vector<std::string> ours;
   for (size_t at = 1; at < args.size(); ++at) {
     const std::string& arg = args[at];
-    if (options_done || arg.empty() || arg[0] != '-' || arg == "-") {
-      error = "unexpected argument " + arg +
-              " (the folders are chosen in the window)";
-      return std::nullopt;
+    if (arg == "--") {
+      ours.insert(ours.end(), args.begin() + static_cast<long>(at), args.end());
+      break;
     }
-    if (arg == "--jobs" || arg == "-j" || arg.rfind("--jobs=", 0) == 0 ||
-        (arg.rfind("-j", 0) == 0 && arg.size() > 2)) {
-      std::string value;
-      if (arg == "--jobs" || arg == "-j") {
-        if (at + 1 == args.size()) {
-          error = "option " + arg + " needs a number";
-          return std::nullopt;
-        }
-        value = args[++at];
-      } else {
-        value = arg.substr(arg[1] == '-' ? 7 : 2);
-      }
-      const std::optional<int> jobs = JobsOfText(value);
-      if (!jobs) {
-        error = "invalid number of jobs: " + value + " (1 to " +
-                std::to_string(kMostJobs) + ")";
-        return std::nullopt;
-      }
-      parsed.jobs = *jobs;
-    } else if (arg == "--") {
-      options_done = true;
-    } else if (arg == "--help" || arg == "-h") {
-      parsed.help = true;
-    } else if (arg == "--version") {
-      parsed.version = true;
-    } else if (arg == "--dry-run" || arg == "-n") {
-      parsed.dry_run = true;
-    } else if (arg == "--trash") {
-#ifdef _WIN32
-      // As the tool's: this system has no trash the program can use yet.
-      error = "--trash is not available on Windows";
-      return std::nullopt;
-#else
-      parsed.trash = true;
-#endif
-    } else if (arg[1] != '-' && arg.size() > 2) {
-      // Qt's own options (-platform, -style, ...) pass on to the toolkit.
+    if (ToolkitOption(arg)) {
       parsed.toolkit_arguments.push_back(arg);
       if (ToolkitOptionTakesValue(arg) && at + 1 < args.size()) {
         parsed.toolkit_arguments.push_back(args[++at]);
       }
-    } else {
-      error = "unknown option " + arg;
-      return std::nullopt;
+      continue;
     }
+    ours.push_back(arg);
+  }
+  const std::optional<CommandLine> line =
+      ParseCommandLine(ours, kOwnOptions, error);
+  if (!line) return std::nullopt;
+  static_cast<SessionOptions&>(parsed) = line->session;
+  for (const int option : line->options) {
+    if (option == kHelp) parsed.help = true;
+    if (option == kVersion) parsed.version = true;
+  }
+  if (!line->operands.empty()) {
+    error = "unexpected argument " + line->operands.front() +
+            " (the folders are chosen in the window)";
+    return std::nullopt;
+  }
+  // As the tool's: this system has no trash the program can use yet.
+  if (parsed.trash && !SystemHasTrash()) {
+    error = "--trash is not available on Windows";
+    return std::nullopt;
   }
   return parsed;
 }
@@ -145,12 +149,8 @@ constexpr const char kWindowsUsage[] = N_(
     "See dupereap-cli --help for the tool.\n");
 
 std::string WindowUsageText() {
-#ifdef _WIN32
-  std::string text = TrUtf8(kWindowsUsage);
-#else
-  (void)kWindowsUsage;
-  std::string text = TrUtf8(kUsage);
-#endif
+  // Windows' text where the system has no trash the window can use.
+  std::string text = TrUtf8(SystemHasTrash() ? kUsage : kWindowsUsage);
   // The default of --jobs as the run takes it: the rule and its constants
   // (engine/run_jobs.h), and what it gives on this machine.
   const std::string values[] = {std::to_string(kMeasuredBestJobs),

@@ -1,6 +1,6 @@
 // The command line of dupereap, the window program: the modes its runs work
-// in (the same options, with the same meaning, as dupereap-cli's), --help and
-// --version. Qt's own options (-platform, -style, ...) pass on to the
+// in (the same options, read from the same table, as dupereap-cli's), --help
+// and --version. Qt's own options (-platform, -style, ...) pass on to the
 // toolkit; the window takes no folders.
 #pragma once
 
@@ -8,33 +8,24 @@
 #include <string>
 #include <vector>
 
-#include "engine/run_events.h"
+#include "app/session/session_options.h"
 
 namespace dupereap {
 
-struct WindowArguments {
+// The shared options (--dry-run, --trash, --jobs) and the window's own.
+struct WindowArguments : SessionOptions {
   bool help = false;
   bool version = false;
-  // --dry-run (-n): the runs only tell what they would do, changing
-  // nothing on the disk.
-  bool dry_run = false;
-  // --trash: the runs move each duplicate to the trash instead of erasing
-  // it, and a run whose sweep folder no trash can take does not start. With
-  // --dry-run too, the preview shows what such a run would do (and is
-  // refused where it would be), as the tool's.
-  bool trash = false;
-  // --jobs N (-j N): how many threads work ahead of the runs; 0 when not
-  // given.
-  int jobs = 0;
   // What the toolkit is given, the program's name first.
   std::vector<std::string> toolkit_arguments;
 };
 
-// What the runs do with each duplicate.
-ErasureMode ModeOf(const WindowArguments& args);
-
-// Parses `args`, the program's name first. On misuse returns nothing and
-// sets `error` to what is wrong.
+// Parses `args`, the program's name first. Qt's own options (a single dash
+// and one of Qt's names: -platform, -style=fusion, ...) go to the toolkit,
+// with the value of one that takes the next argument; every other argument
+// is parsed as the tool parses its own (short options combine, a long one
+// may be cut short, "--" ends the options), with the tool's misuse messages.
+// On misuse returns nothing and sets `error` to what is wrong.
 std::optional<WindowArguments> ParseWindowArguments(
     const std::vector<std::string>& args, std::string& error);
 

@@ -5,23 +5,12 @@
 
 #include <string>
 
+#include "app/session/run_start_check.h"
 #include "engine/run_ports.h"
 
 namespace dupereap {
 
 class TForm1;
-
-// What must hold before a run may start, asked by the start button's click
-// before the run's first line: raises the Error the error box then shows,
-// and the run does not start.
-class RunStartCheck {
- public:
-  virtual ~RunStartCheck() = default;
-  // `sweep_folder`, `reference_folder`: the two sides' folders, as their
-  // lists show them.
-  virtual void BeforeRun(const std::string& sweep_folder,
-                         const std::string& reference_folder) = 0;
-};
 
 class WindowRunPorts : public RunLog,
                        public Gauge,

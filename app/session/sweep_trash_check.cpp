@@ -1,4 +1,4 @@
-#include "app/window/sweep_trash_check.h"
+#include "app/session/sweep_trash_check.h"
 
 #include <dirent.h>
 #include <fcntl.h>

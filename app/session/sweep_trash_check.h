@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/window/window_run_ports.h"
+#include "app/session/run_start_check.h"
 #include "dos/dos_drives.h"
 #include "dos/file_services.h"
 #include "dos/posix/freedesktop_trash.h"
