@@ -29,7 +29,8 @@ class PosixSessionTrash : public SessionTrash {
     if (TrashChangesReference(*chosen, reference_folder, sweep_folder)) {
       error = "--trash: the trash for the files of SWEEP folder " +
               sweep_folder + " is " + *chosen + ", inside REFERENCE folder " +
-              reference_folder + ", which must stay unchanged: nothing was done";
+              reference_folder +
+              ", which must stay unchanged: nothing was done";
       return false;
     }
     // Nor any other trash a file of a folder below may go to.

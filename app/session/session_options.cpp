@@ -46,8 +46,8 @@ ErasureMode ModeOf(const SessionOptions& options) {
 }
 
 std::optional<CommandLine> ParseCommandLine(
-    const std::vector<std::string>& args,
-    const std::vector<ProgramOption>& own, std::string& error) {
+    const std::vector<std::string>& args, const std::vector<ProgramOption>& own,
+    std::string& error) {
   // The table: the program's options, then the shared ones. A short option
   // gives its character, a long-only one its code.
   std::vector<option> table;

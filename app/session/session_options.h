@@ -54,7 +54,7 @@ struct CommandLine {
 // returns nothing and sets `error` ("unknown option: --bogus", "option -j
 // needs a number", ...).
 std::optional<CommandLine> ParseCommandLine(
-    const std::vector<std::string>& args,
-    const std::vector<ProgramOption>& own, std::string& error);
+    const std::vector<std::string>& args, const std::vector<ProgramOption>& own,
+    std::string& error);
 
 }  // namespace dupereap

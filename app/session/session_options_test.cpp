@@ -47,7 +47,8 @@ TEST(SessionOptions, ReadAsGetoptLongReads) {
     std::string shown;
     for (const std::string& a : c.args) shown += a + " ";
     std::string error;
-    const std::optional<CommandLine> line = ParseCommandLine(c.args, kOwn, error);
+    const std::optional<CommandLine> line =
+        ParseCommandLine(c.args, kOwn, error);
     ASSERT_EQ(line.has_value(), c.error.empty()) << shown << error;
     if (!line) {
       EXPECT_EQ(error, c.error) << shown;
