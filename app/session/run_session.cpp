@@ -6,7 +6,11 @@
 namespace dupereap {
 
 RunSession::RunSession(const SessionOptions& options)
-    : RunSession(MakeSystemServices(SystemDrives()), SystemDrives(), options) {}
+    : RunSession(SystemDrives(), options) {}
+
+// The services on the drive table they are given, once asked of the system.
+RunSession::RunSession(DriveTable drives, const SessionOptions& options)
+    : RunSession(MakeSystemServices(drives), drives, options) {}
 
 RunSession::RunSession(std::unique_ptr<FileServices> disk, DriveTable drives,
                        const SessionOptions& options)

@@ -53,6 +53,8 @@ class RunSession {
   RunStartCheck* CheckBeforeEachRun();
 
  private:
+  RunSession(DriveTable drives, const SessionOptions& options);
+
   SessionOptions options_;
   DriveTable drives_;
   // Before the services that hold it, so that it outlives them.

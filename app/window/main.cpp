@@ -5,7 +5,6 @@
 // a desktop user expects of a program, and misuse is refused before the
 // window opens.
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
