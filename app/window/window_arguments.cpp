@@ -121,6 +121,8 @@ constexpr const char kUsage[] = N_(
     "  --help         print this help and exit\n"
     "  --version      print the version and exit\n"
     "\n"
+    "Short options combine (-nj4); a long one may be cut to any start that\n"
+    "names it alone (--dry).\n"
     "Qt's own options (-platform, -style, ...) are passed on to Qt.\n"
     "See dupereap(1) and dupereap-cli(1).\n");
 
@@ -146,6 +148,8 @@ constexpr const char kWindowsUsage[] = N_(
     "  --help         print this help and exit\n"
     "  --version      print the version and exit\n"
     "\n"
+    "Short options combine (-nj4); a long one may be cut to any start that\n"
+    "names it alone (--dry).\n"
     "See dupereap-cli --help for the tool.\n");
 
 std::string WindowUsageText() {
