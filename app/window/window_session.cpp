@@ -19,7 +19,7 @@ WindowSession::WindowSession(std::unique_ptr<FileServices> disk,
 }
 #else
 WindowSession::WindowSession(std::unique_ptr<FileServices> disk,
-                             const DriveTable& drives,
+                             const DriveTable& /*drives*/,
                              const WindowArguments& args)
     : mode_(ModeOf(args)), jobs_(args.jobs), disk_(std::move(disk)) {
   // Leftovers of interrupted erasures go back only where a run sets it, in
@@ -31,8 +31,7 @@ WindowSession::WindowSession(std::unique_ptr<FileServices> disk,
     trash_ =
         std::make_unique<FreedesktopTrash>(TrashEnvironment::OfProcess());
     disk_->SetWastebasket(trash_.get());
-    start_check_ =
-        std::make_unique<SweepTrashCheck>(*disk_, drives, *trash_);
+    start_check_ = std::make_unique<SweepTrashCheck>(*disk_, *trash_);
   }
   if (args.dry_run) preview_ = std::make_unique<PreviewFileServices>(*disk_);
 }
