@@ -144,7 +144,7 @@ TEST_F(CliTest, JsonTellsRemovedFoldersByTheirHostPaths) {
       paths.push_back(v["path"].text);
       hosts.push_back(HostPathOf(v, "host_path"));
     }
-    const fs::path folder = duplicate.parent_path();
+    const fs::path folder = fs::path(duplicate).make_preferred().parent_path();
     EXPECT_EQ(hosts,
               (std::vector<std::string>{Utf8(folder),
                                         Utf8(folder.parent_path()),
