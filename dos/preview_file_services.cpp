@@ -1,11 +1,10 @@
-// The preview layer, one concept in one file, in this order: the searches
-// (FindFirst, FindNext, FindClose) and the existence tests over them; the
-// calls that would change the disk, recorded instead (SetFileAttr, Erase,
-// EraseIfUnchanged, RevertFileAttr, RmDir); the lookups that must not see
-// what was recorded gone (ChDir, OpenRead, Identify, SameFile,
-// DosPathOfHost); then the bookkeeping they share: resolving a path to its
-// folder and name, keys by device and inode, what is gone, the undo of a
-// reset, and the folder tests of RmDir.
+// The preview layer's look at the disk as it would be: the searches
+// (FindFirst, FindNext, FindClose) and the existence tests over them, the
+// lookups that must not see what was recorded gone (ChDir, OpenRead,
+// Identify, HostPathOf, DosPathOfHost), and the preview's own look into a
+// folder for RmDir. The calls that would change the disk, recorded instead,
+// are preview_recorded_changes.cpp; a path's place in the preview and what
+// is recorded gone there, preview_places.cpp.
 #include "dos/preview_file_services.h"
 
 #include <algorithm>
@@ -23,9 +22,6 @@ namespace {
 
 // The bits a search reports an entry by only when asked for them.
 constexpr uint8_t kSelective = faHidden | faSysFile | faDirectory;
-// The bits SetFileAttr sets; the folder bit stays what the entry is (a
-// search takes it from the disk).
-constexpr uint8_t kSettable = faReadOnly | faHidden | faSysFile | faArchive;
 
 // The preview whose look into a folder (for RmDir) is under way on this
 // thread, and how many host entries of it the view has left out so far:
@@ -201,28 +197,6 @@ bool PreviewFileServices::FolderSearchFinds(const std::string& name) {
   return FileServices::FolderSearchFinds(name);  // through FindFirst here
 }
 
-int PreviewFileServices::SetFileAttr(const std::string& path, int attr) {
-  const Lock lock(guard_);
-  const Found f = Lookup(path, true);
-  if (f.code != 0) return -f.code;
-  if (f.is_root || f.is_nul) return -dos::kAccessDenied;
-  const std::optional<FileIdentity> on_disk =
-      inner().Identify(PathText(f.place, f.place.names.size()));
-  if (!on_disk) return -dos::kFileNotFound;
-  const HostKey id{on_disk->device, on_disk->inode};
-  // As on the disk, only a plain file's reset is kept for undoing.
-  if ((f.entry.attr & faDirectory) == 0) {
-    auto before = shown_.find(id);
-    undo_[id] = Undo{before == shown_.end()
-                         ? std::nullopt
-                         : std::optional<ShownAttributes>(before->second),
-                     on_disk->ctime_ns};
-  }
-  shown_[id] =
-      ShownAttributes{static_cast<uint8_t>(attr & kSettable), f.entry.size};
-  return 0;
-}
-
 FileHandle PreviewFileServices::OpenRead(const std::string& path) {
   const Lock lock(guard_);
   if (!gone_.empty()) {
@@ -232,107 +206,6 @@ FileHandle PreviewFileServices::OpenRead(const std::string& path) {
     }
   }
   return inner().OpenRead(path);
-}
-
-void PreviewFileServices::Erase(const std::string& path) {
-  const Lock lock(guard_);
-  const Found f = Lookup(path, true);
-  if (f.code != 0) throw IOError(f.code);
-  if (f.is_root || f.is_nul || (f.entry.attr & faDirectory)) {
-    throw IOError(dos::kAccessDenied);
-  }
-  const std::optional<HostKey> id =
-      HostKeyOf(PathText(f.place, f.place.names.size()));
-  if (!id) throw IOError(dos::kFileNotFound);
-  if (f.entry.attr & faReadOnly) throw IOError(dos::kAccessDenied);
-  RecordGone(f);
-  // Other links of the file keep what a reset gave it, as on the disk; the
-  // unlink stamps their change time, after which a revert undoes nothing.
-  undo_.erase(*id);
-}
-
-void PreviewFileServices::EraseIfUnchanged(const std::string& path,
-                                           const FileIdentity& expected,
-                                           const std::string& keep_path,
-                                           const FileIdentity& keep) {
-  const Lock lock(guard_);
-  const Found t = Lookup(path, true);
-  if (t.code != 0) throw IOError(t.code);
-  if (t.is_root || t.is_nul || (t.entry.attr & faDirectory)) {
-    throw IOError(dos::kAccessDenied);
-  }
-  const Found k = Lookup(keep_path, true);
-  if (k.code != 0 || k.is_root || k.is_nul) throw IOError(dos::kAccessDenied);
-  // The second test: one file shown twice by a stacking file system that
-  // passes the inode number of the file below through (an overlay's merged
-  // view of a lower file). The real erasure refuses these where one of the
-  // folders is on such a file system, which only the host can say; on any
-  // other, such a match of nanosecond stamps is no coincidence to expect.
-  if (SameHostFile(keep, expected) ||
-      SameInodeAndContentOnOtherDevices(expected, keep)) {
-    throw IOError(dos::kAccessDenied);  // one file under both paths
-  }
-  // Asked afresh of the disk, as the real erasure asks: the file must be
-  // the one compared, unchanged. No reset of this preview stamped it.
-  const std::optional<FileIdentity> now =
-      inner().Identify(PathText(t.place, t.place.names.size()));
-  if (!now || !(*now == expected)) throw IOError(dos::kFileNotFound);
-  if (t.entry.attr & faReadOnly) throw IOError(dos::kAccessDenied);
-  // The real erasure looks at the kept file again once the erased one is
-  // moved aside: a second view of the same file through a bind, overlay or
-  // FUSE mount is then gone or stamped. No such move is made here, so such
-  // a second view passes this test, which the real run refuses.
-  const std::optional<FileIdentity> kept =
-      inner().Identify(PathText(k.place, k.place.names.size()));
-  if (!kept || (k.entry.attr & faDirectory) || !(*kept == keep)) {
-    throw IOError(dos::kAccessDenied);
-  }
-  RecordGone(t);
-  // Other links of the file get back what the reset took away.
-  UndoLastReset({now->device, now->inode});
-}
-
-int PreviewFileServices::RevertFileAttr(const std::string& path) {
-  const Lock lock(guard_);
-  const Found f = Lookup(path, true);
-  if (f.code != 0) return -f.code;
-  if (f.is_root || f.is_nul) return 0;
-  const std::optional<FileIdentity> on_disk =
-      inner().Identify(PathText(f.place, f.place.names.size()));
-  if (!on_disk) return -dos::kFileNotFound;
-  const HostKey id{on_disk->device, on_disk->inode};
-  auto it = undo_.find(id);
-  if (it == undo_.end()) return 0;
-  // Another change came after the reset: it is not undone.
-  if (it->second.ctime_ns != on_disk->ctime_ns) {
-    undo_.erase(it);
-    return 0;
-  }
-  UndoLastReset(id);
-  return 0;
-}
-
-void PreviewFileServices::RmDir(const std::string& path) {
-  const Lock lock(guard_);
-  const Found f = Lookup(path, false);
-  if (f.code != 0) {
-    // The missing last name of a folder's path is a missing path to DOS.
-    throw IOError(f.code == dos::kFileNotFound ? dos::kPathNotFound : f.code);
-  }
-  if (f.is_nul || (!f.is_root && (f.entry.attr & faDirectory) == 0)) {
-    throw IOError(dos::kPathNotFound);
-  }
-  const std::string text = PathText(f.place, f.place.names.size());
-  const std::optional<HostKey> folder = HostKeyOf(text);
-  if (!folder) throw IOError(dos::kPathNotFound);
-  if (IsCurrentDirectoryOfAnyDrive(*folder)) {
-    throw IOError(dos::kCurrentDirectory);
-  }
-  if (f.is_root || IsRootOfAnyDrive(*folder)) {
-    throw IOError(dos::kAccessDenied);
-  }
-  if (!EmptiedFolder(text, *folder)) throw IOError(dos::kAccessDenied);
-  RecordGone(f);
 }
 
 std::optional<FileIdentity> PreviewFileServices::Identify(
@@ -375,122 +248,6 @@ std::optional<std::string> PreviewFileServices::DosPathOfHost(
   return dos;
 }
 
-std::optional<PreviewFileServices::Place> PreviewFileServices::Resolve(
-    const std::string& path, bool names_file, int& code) const {
-  const std::optional<ParsedDosPath> parsed = ParseDosPath(path);
-  if (path.empty() || !parsed ||
-      (names_file && parsed->trailing_separator && !parsed->names.empty())) {
-    code = dos::kPathNotFound;
-    return std::nullopt;
-  }
-  return PlaceOf(*parsed, code);
-}
-
-std::optional<PreviewFileServices::Place> PreviewFileServices::PlaceOf(
-    const ParsedDosPath& parsed, int& code) const {
-  const char letter = parsed.drive.value_or(inner().CurrentDrive());
-  const std::vector<char> drives = inner().Drives();
-  if (std::find(drives.begin(), drives.end(), letter) == drives.end()) {
-    code = dos::kInvalidDrive;
-    return std::nullopt;
-  }
-  const std::optional<ParsedDosPath> cwd = ParseDosPath(inner().GetDir(letter));
-  Place place;
-  place.drive = letter;
-  place.names =
-      ResolveNames(parsed, cwd ? cwd->names : std::vector<std::string>{});
-  return place;
-}
-
-std::string PreviewFileServices::PathText(const Place& place, size_t count) {
-  return DosPathText(place.drive,
-                     std::vector<std::string>(place.names.begin(),
-                                              place.names.begin() + count));
-}
-
-std::optional<PreviewFileServices::HostKey> PreviewFileServices::HostKeyOf(
-    const std::string& path) const {
-  const std::optional<FileIdentity> id = inner().Identify(path);
-  if (!id) return std::nullopt;
-  return HostKey{id->device, id->inode};
-}
-
-int PreviewFileServices::GoneCode(const Place& place) const {
-  const size_t n = place.names.size();
-  for (size_t i = 0; i < n; ++i) {
-    const std::string key = NameKey(place.names[i]);
-    if (gone_names_.count(key) == 0) continue;
-    const std::optional<HostKey> folder = HostKeyOf(PathText(place, i));
-    if (folder && gone_.count({folder->first, folder->second, key}) != 0) {
-      return i + 1 == n ? dos::kFileNotFound : dos::kPathNotFound;
-    }
-  }
-  return 0;
-}
-
-bool PreviewFileServices::IsGone(const HostKey& folder,
-                                 const std::string& name) const {
-  return gone_.count({folder.first, folder.second, NameKey(name)}) != 0;
-}
-
-PreviewFileServices::Found PreviewFileServices::Lookup(const std::string& path,
-                                                       bool names_file) {
-  Found f;
-  std::optional<Place> place = Resolve(path, names_file, f.code);
-  if (!place) return f;
-  f.place = std::move(*place);
-  const size_t n = f.place.names.size();
-  if (n == 0) {
-    f.is_root = true;
-    if (!HostKeyOf(PathText(f.place, 0))) f.code = dos::kNotReady;
-    return f;
-  }
-  const std::string& last = f.place.names.back();
-  if (HasWildcards(last)) {
-    // No entry of a view has such a name: only its folder may be there.
-    Place folder = f.place;
-    folder.names.pop_back();
-    const bool folder_there =
-        GoneCode(folder) == 0 && HostKeyOf(PathText(folder, n - 1));
-    f.code = folder_there ? dos::kFileNotFound : dos::kPathNotFound;
-    return f;
-  }
-  // The preview's own search: what went is not found, a reset shows.
-  SearchRec rec;
-  const int result =
-      FindFirst(PathText(f.place, n), faHidden | faSysFile | faDirectory, rec);
-  if (result != 0) {
-    f.code = -result;
-  } else if (IsNulDeviceName(last)) {
-    f.is_nul = true;
-  } else {
-    f.entry = SearchRec{rec.name, rec.attr, rec.size, {}};
-  }
-  FindClose(rec);
-  return f;
-}
-
-void PreviewFileServices::RecordGone(const Found& found) {
-  const std::vector<std::string>& names = found.place.names;
-  const std::optional<HostKey> folder =
-      HostKeyOf(PathText(found.place, names.size() - 1));
-  if (!folder) return;
-  const std::string key = NameKey(names.back());
-  gone_.insert({folder->first, folder->second, key});
-  gone_names_.insert(key);
-}
-
-void PreviewFileServices::UndoLastReset(const HostKey& id) {
-  auto it = undo_.find(id);
-  if (it == undo_.end()) return;
-  if (it->second.before) {
-    shown_[id] = *it->second.before;
-  } else {
-    shown_.erase(id);
-  }
-  undo_.erase(it);
-}
-
 bool PreviewFileServices::EmptiedFolder(const std::string& folder_text,
                                         const HostKey& folder) {
   SearchRec rec;
@@ -521,25 +278,6 @@ bool PreviewFileServices::EmptiedFolder(const std::string& folder_text,
   }
   inner().FindClose(rec);
   return emptied;
-}
-
-bool PreviewFileServices::IsCurrentDirectoryOfAnyDrive(
-    const HostKey& folder) const {
-  for (char drive : inner().Drives()) {
-    try {
-      if (HostKeyOf(inner().GetDir(drive)) == folder) return true;
-    } catch (const IOError&) {
-      // A drive whose current directory cannot be had holds none.
-    }
-  }
-  return false;
-}
-
-bool PreviewFileServices::IsRootOfAnyDrive(const HostKey& folder) const {
-  for (char drive : inner().Drives()) {
-    if (HostKeyOf(std::string(1, drive) + ":\\") == folder) return true;
-  }
-  return false;
 }
 
 }  // namespace dupereap

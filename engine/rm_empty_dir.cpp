@@ -5,7 +5,8 @@
 namespace dupereap {
 
 void RmEmptyDir(FileServices& files, FolderPicker& view1, FolderPicker& view2,
-                const std::string& start, std::vector<std::string>& removed) {
+                const std::string& start, std::vector<std::string>& removed,
+                std::vector<std::optional<std::string>>* host_paths) {
   FolderPicker* const views[] = {&view1, &view2};
   std::string w = start;
   for (;;) {
@@ -23,6 +24,8 @@ void RmEmptyDir(FileServices& files, FolderPicker& view1, FolderPicker& view2,
       if (saved[v] == w) views[v]->MoveTo(FolderPart(saved[v]));
     }
 
+    std::optional<std::string> host;
+    if (host_paths != nullptr) host = files.HostPathOf(w);
     bool removed_ok = true;
     try {
       // The file system refuses to remove the current directory of a drive.
@@ -39,6 +42,7 @@ void RmEmptyDir(FileServices& files, FolderPicker& view1, FolderPicker& view2,
       return;
     }
     removed.push_back(w);
+    if (host_paths != nullptr) host_paths->push_back(std::move(host));
     w = FolderPart(w);
   }
 }

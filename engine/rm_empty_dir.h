@@ -1,6 +1,7 @@
 // Pruning of folders that a run's erasures left empty.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,12 @@ namespace dupereap {
 // parent and the current drive's root becomes the current directory; when
 // the removal fails the views moved in that pass go back. Appends every
 // removed folder, without trailing backslash, deepest first, to `removed`.
-// Errors raised by moving a view pass to the caller.
+// Errors raised by moving a view pass to the caller. When `host_paths` is
+// given, it gets each removed folder's host path beside it
+// (FileServices::HostPathOf, asked just before the removal: nothing is left
+// to ask after it), nothing where the services tell none.
 void RmEmptyDir(FileServices& files, FolderPicker& view1, FolderPicker& view2,
-                const std::string& start, std::vector<std::string>& removed);
+                const std::string& start, std::vector<std::string>& removed,
+                std::vector<std::optional<std::string>>* host_paths = nullptr);
 
 }  // namespace dupereap

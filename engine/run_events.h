@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace dupereap {
@@ -64,8 +65,12 @@ class RunEvents {
                           int64_t /*size*/) {}
   virtual void EraseFailed(const std::string& /*sweep_path*/,
                            EraseFailureCause /*cause*/) {}
-  // A folder the erasures left empty was removed (or would be).
-  virtual void FolderRemoved(const std::string& /*folder*/) {}
+  // A folder the erasures left empty was removed (or would be). `host_path`
+  // is where it lay on the host, asked of the services before the removal
+  // (FileServices::HostPathOf), nothing where they told none.
+  virtual void FolderRemoved(
+      const std::string& /*folder*/,
+      const std::optional<std::string>& /*host_path*/) {}
   // A scan could not read the folder `folder` (or read it to its end):
   // the search refused it with DOS code `dos_code` (5 access denied, 4 too
   // many open files, 3 gone...). Its files (those not yet listed) and its

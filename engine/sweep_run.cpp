@@ -349,9 +349,11 @@ void SweepRun::RemoveDuplicate(const std::string& sweep_path,
   MarkUsed(sweep_path);
   if (!p.options.IsChecked(RunOption::kRemoveEmptyFolders)) return;
   std::vector<std::string> removed;
+  // The host paths only a reader of the steps needs.
+  std::vector<std::optional<std::string>> host_paths;
   try {
     RmEmptyDir(p.files, p.reference_view, p.sweep_view, FolderPart(sweep_path),
-               removed);
+               removed, events_ != nullptr ? &host_paths : nullptr);
   } catch (...) {
     // A view that could not move ends the climb with an error; the folders
     // removed before it are gone all the same.
@@ -361,11 +363,12 @@ void SweepRun::RemoveDuplicate(const std::string& sweep_path,
   totals_.folders_removed += static_cast<int64_t>(removed.size());
   // A trash run removes the folders as any run does: only a preview's
   // lines differ.
-  for (const std::string& folder : removed) {
+  for (size_t i = 0; i < removed.size(); ++i) {
+    const std::string& folder = removed[i];
     p.log.GuardedAppend(mode_ == ErasureMode::kPreview
                             ? PreviewFolderRemovedLine(folder)
                             : FolderRemovedLine(folder));
-    if (events_ != nullptr) events_->FolderRemoved(folder);
+    if (events_ != nullptr) events_->FolderRemoved(folder, host_paths[i]);
   }
 }
 

@@ -112,6 +112,53 @@ TEST_F(CliTest, JsonTellsLeftOutEntriesAndTheEndTotals) {
             "dupereap-cli: listed 1 reference file and 2 sweep files");
 }
 
+// A folder the erasure left empty is told where it lay on the host, as the
+// run found it before removing it: its host names, not its DOS ones turned
+// back to UTF-8 (a WAVE DASH's DOS name comes back as FULLWIDTH TILDE).
+// A dry run tells the same folders, still there.
+TEST_F(CliTest, JsonTellsRemovedFoldersByTheirHostPaths) {
+#ifdef _WIN32
+  const std::string twin = "\xE6\xB3\xA2";  // 波 alone
+#else
+  const std::string twin = "\xE6\xB3\xA2\xE3\x80\x9C";  // 波〜 (U+301C)
+#endif
+  // 表 is 0x95 0x5C in Shift-JIS: a folder named so ends in a backslash's
+  // byte.
+  const std::string inner = "sweep/Sub/" + twin + "/\xE8\xA1\xA8";
+  for (const bool dry_run : {false, true}) {
+    SCOPED_TRACE(dry_run ? "dry run" : "erase");
+    fs::remove_all(root_ / "ref");
+    fs::remove_all(root_ / "sweep");
+    Write("ref/A.TXT", "same");
+    Write("sweep/Kept.txt", "kept");
+    const fs::path duplicate = Write(inner + "/A.TXT", "same");
+    std::vector<std::string> args = {"--json", "--remove-empty-folders"};
+    if (dry_run) args.push_back("--dry-run");
+    args.push_back(Dir("ref").string());
+    args.push_back(Dir("sweep").string());
+    const Outcome o = RunCli(args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    std::vector<std::string> paths, hosts;
+    for (const JsonValue& v : Objects(o.out)) {
+      if (v["event"].text != "folder-removed") continue;
+      paths.push_back(v["path"].text);
+      hosts.push_back(HostPathOf(v, "host_path"));
+    }
+    const fs::path folder = fs::path(duplicate).make_preferred().parent_path();
+    EXPECT_EQ(hosts,
+              (std::vector<std::string>{Utf8(folder),
+                                        Utf8(folder.parent_path()),
+                                        Utf8(folder.parent_path().parent_path())}));
+    ASSERT_EQ(paths.size(), 3u);
+#ifndef _WIN32
+    // The DOS path tells the folder by its DOS name.
+    EXPECT_NE(paths[1].find("\xE6\xB3\xA2\xEF\xBD\x9E"), std::string::npos)
+        << paths[1];
+#endif
+    EXPECT_EQ(fs::exists(folder.parent_path().parent_path()), dry_run);
+  }
+}
+
 // Needs the run's steps from the engine (RunEvents): the first object, at
 // the run's start, already finds the output gone, so nothing is erased, as
 // with the log.

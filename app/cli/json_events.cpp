@@ -2,17 +2,10 @@
 
 #include "dos/dos_error.h"
 #include "text/cp932.h"
-#include "text/sjis_text.h"
 
 namespace dupereap::cli {
 
 namespace {
-
-#ifdef _WIN32
-constexpr char kHostSeparator = '\\';
-#else
-constexpr char kHostSeparator = '/';
-#endif
 
 const char* ModeName(ErasureMode mode) {
   switch (mode) {
@@ -37,24 +30,6 @@ const char* ErasedEventName(ErasureMode mode) {
       return "previewed";
   }
   return "erased";
-}
-
-// The folder holding a DOS path, or empty at its drive's root: "C:\a\b"
-// for "C:\a\b\f.txt" (a backslash that ends a double-byte character is
-// none).
-std::string DosParent(const std::string& path) {
-  std::string folder = FolderPart(path);
-  if (EndsWithOwnBackslash(folder)) folder.pop_back();
-  if (folder.empty() || folder.back() == ':' || folder.size() >= path.size()) {
-    return {};
-  }
-  return folder;
-}
-
-std::string HostParent(const std::string& path) {
-  const size_t at = path.find_last_of(kHostSeparator);
-  if (at == std::string::npos || at == 0) return {};
-  return path.substr(0, at);
 }
 
 }  // namespace
@@ -219,15 +194,6 @@ void JsonRunEvents::FileErased(const std::string& sweep_path, int64_t size) {
   line.Number("size", size);
   Emit(line, false);
   hosts_.erase(sweep_path);
-  if (!host) return;
-  // The folders the erasure may leave empty: one host name per DOS name.
-  std::string dos = DosParent(sweep_path);
-  std::string host_folder = HostParent(*host);
-  while (!dos.empty() && !host_folder.empty() &&
-         hosts_.emplace(dos, host_folder).second) {
-    dos = DosParent(dos);
-    host_folder = HostParent(host_folder);
-  }
 }
 
 void JsonRunEvents::EraseFailed(const std::string& sweep_path,
@@ -240,11 +206,11 @@ void JsonRunEvents::EraseFailed(const std::string& sweep_path,
   Emit(line, false);
 }
 
-void JsonRunEvents::FolderRemoved(const std::string& folder) {
+void JsonRunEvents::FolderRemoved(
+    const std::string& folder, const std::optional<std::string>& host_path) {
   const std::lock_guard lock(mutex_);
-  const auto known = hosts_.find(folder);
   JsonLine line("folder-removed");
-  AddPaths(line, "", folder, known != hosts_.end() ? &known->second : nullptr);
+  AddPaths(line, "", folder, host_path ? &*host_path : nullptr);
   Emit(line, false);
 }
 

@@ -7,13 +7,14 @@
 // host holds them, through the services (FileServices::HostPathOf) while
 // the file is still there: a DOS name differs from its host name in case,
 // in its encoding and for twins of one JIS character, so the tool never
-// rebuilds one from the other. A removed folder's host path is that of an
-// erased file's ancestor.
+// rebuilds one from the other. A removed folder's host path comes with its
+// step, asked by the run before the removal.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "app/cli/json_line.h"
@@ -65,7 +66,8 @@ class JsonRunEvents : public RunEvents {
   void FileErased(const std::string& sweep_path, int64_t size) override;
   void EraseFailed(const std::string& sweep_path,
                    EraseFailureCause cause) override;
-  void FolderRemoved(const std::string& folder) override;
+  void FolderRemoved(const std::string& folder,
+                     const std::optional<std::string>& host_path) override;
   void FolderNotRead(const std::string& folder, int dos_code) override;
   void StopRequested() override;
   void RunEnded() override;
@@ -101,8 +103,7 @@ class JsonRunEvents : public RunEvents {
   StreamLog& out_;
   FileServices& files_;
   ErasureMode mode_ = ErasureMode::kErase;
-  // DOS path -> host path of the sweep file of the last pair, and of the
-  // folders holding each erased file (for the folders removed after).
+  // DOS path -> host path of the sweep file of the last pair.
   std::map<std::string, std::string> hosts_;
   NotComparedTally* tally_ = nullptr;
 };

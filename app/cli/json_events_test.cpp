@@ -119,8 +119,8 @@ TEST_F(JsonEventsTest, EachStepTellsItsPathsAndHostPaths) {
   // The run erases it, then the folders it left empty.
   fs::remove_all(root_ / "sweep/Sub");
   events_->FileErased(sweep_dos, 4);
-  events_->FolderRemoved(inner_dos);
-  events_->FolderRemoved(outer_dos);
+  events_->FolderRemoved(inner_dos, Utf8(sweep.parent_path()));
+  events_->FolderRemoved(outer_dos, Utf8(sweep.parent_path().parent_path()));
   events_->IdenticalPair(reference_dos, kept_dos, 4);
   events_->AttributeResetFailed(kept_dos);
   events_->EraseFailed(kept_dos, EraseFailureCause::kNeedsForce);

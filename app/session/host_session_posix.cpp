@@ -39,8 +39,8 @@ class PosixSessionTrash : public SessionTrash {
   }
 
   std::unique_ptr<RunStartCheck> CheckBeforeEachRun(
-      FileServices& files, const DriveTable& drives) override {
-    return std::make_unique<SweepTrashCheck>(files, drives, trash_);
+      FileServices& files, const DriveTable& /*drives*/) override {
+    return std::make_unique<SweepTrashCheck>(files, trash_);
   }
 
  private:

@@ -407,12 +407,11 @@ TEST_F(ModesTest, HostFolderOfFindsTheFolderTheServicesName) {
   drives.MakeFolder('c', "Work/Old Files");
   drives.MakeFolder('c', "work2");
   files = drives.MakeServices();
-  const DriveTable& table = drives.Table();
-  EXPECT_EQ(HostFolderOf(*files, table, "c:\\"), drives.HostPath('c'));
-  EXPECT_EQ(HostFolderOf(*files, table, "c:\\work\\old files"),
+  EXPECT_EQ(HostFolderOf(*files, "c:\\"), drives.HostPath('c'));
+  EXPECT_EQ(HostFolderOf(*files, "c:\\work\\old files"),
             drives.HostPath('c', "Work/Old Files"));
-  EXPECT_EQ(HostFolderOf(*files, table, "c:\\work\\missing"), std::nullopt);
-  EXPECT_EQ(HostFolderOf(*files, table, "x:\\work"), std::nullopt);
+  EXPECT_EQ(HostFolderOf(*files, "c:\\work\\missing"), std::nullopt);
+  EXPECT_EQ(HostFolderOf(*files, "x:\\work"), std::nullopt);
 }
 
 // ---- The desktop entry ----

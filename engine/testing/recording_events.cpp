@@ -39,8 +39,11 @@ void RecordingEvents::PairNotCompared(const std::string& reference_path,
   e.not_compared = cause;
   events_.push_back(e);
 }
-void RecordingEvents::FolderRemoved(const std::string& folder) {
-  events_.push_back({Kind::kFolderRemoved, folder});
+void RecordingEvents::FolderRemoved(
+    const std::string& folder, const std::optional<std::string>& host_path) {
+  RunEvent e{Kind::kFolderRemoved, folder};
+  e.host_path = host_path;
+  events_.push_back(e);
 }
 void RecordingEvents::StopRequested() {
   events_.push_back({Kind::kStopRequested});

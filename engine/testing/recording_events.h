@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct RunEvent {
   EraseFailureCause cause = EraseFailureCause::kRefused;  // kEraseFailed
   // kPairNotCompared (with `reference` and the sweep `path`)
   NotComparedCause not_compared = NotComparedCause::kStampsUnsettled;
+  std::optional<std::string> host_path{};  // kFolderRemoved
 };
 
 class RecordingEvents : public RunEvents {
@@ -48,7 +50,8 @@ class RecordingEvents : public RunEvents {
   void FileErased(const std::string& sweep_path, int64_t size) override;
   void EraseFailed(const std::string& sweep_path,
                    EraseFailureCause cause) override;
-  void FolderRemoved(const std::string& folder) override;
+  void FolderRemoved(const std::string& folder,
+                     const std::optional<std::string>& host_path) override;
   void StopRequested() override;
   void RunEnded() override;
 
