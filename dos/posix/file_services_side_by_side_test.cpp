@@ -82,8 +82,14 @@ class FileServicesSideBySideTest : public ::testing::Test {
     if (ReadWhole(*files, keeper) != KeeperBytes(k)) Wrong("read " + keeper);
     if (files->Identify(keeper) != keeper_ids[k]) Wrong("identify " + keeper);
     if (ReadWhole(*files, ref) != DupBytes(i)) Wrong("read " + ref);
+    // A look racing the erasure's move aside may find the file under its
+    // name with the change time that rename gave it (the kernel's look-up
+    // of the name and its stat are not one step): the same file, its bytes
+    // as they were. Any other identity is a wrong answer.
     const std::optional<FileIdentity> id = files->Identify(dup);
-    if (id && *id != dup_ids[i]) Wrong("identify " + dup + ": another file");
+    if (id && !SameFileAndContent(*id, dup_ids[i])) {
+      Wrong("identify " + dup + ": another file");
+    }
     const std::optional<std::string> bytes = ReadWhole(*files, dup);
     if (bytes && *bytes != DupBytes(i)) Wrong("read " + dup + ": other bytes");
     if (files->SameFile(ref, dup)) Wrong("same file " + ref + " " + dup);
