@@ -8,9 +8,9 @@
 
 #include "app/cli/host_system.h"
 #include "dos/posix/freedesktop_trash.h"
+#include "dos/posix/host/host_at.h"
 #include "dos/posix/posix_file_services.h"
 #include "dos/posix/view/folder_listing.h"
-#include "dos/posix/view/host_at.h"
 
 namespace dupereap::cli {
 

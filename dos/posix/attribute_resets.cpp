@@ -6,8 +6,8 @@
 
 #include "dos/dos_error.h"
 #include "dos/posix/dos_attributes.h"
-#include "dos/posix/view/change_stamps.h"
-#include "dos/posix/view/host_at.h"
+#include "dos/posix/host/change_stamps.h"
+#include "dos/posix/host/host_at.h"
 
 namespace dupereap {
 

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "dos/posix/view/host_at.h"
+#include "dos/posix/host/host_at.h"
 
 namespace dupereap {
 

@@ -1,4 +1,4 @@
-#include "dos/posix/view/host_at.h"
+#include "dos/posix/host/host_at.h"
 
 #include <limits.h>
 #include <unistd.h>
@@ -71,6 +71,13 @@ int OpenHostPath(const std::string& path, bool follow_link, int flags) {
 
 std::string PathOfDescriptor(int fd) {
   return "/proc/self/fd/" + std::to_string(fd);
+}
+
+std::string JoinHostPath(const std::string& folder, std::string_view name) {
+  std::string path = folder;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
 }
 
 }  // namespace dupereap

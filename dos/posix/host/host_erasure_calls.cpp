@@ -1,4 +1,4 @@
-#include "dos/posix/host_erasure_calls.h"
+#include "dos/posix/host/host_erasure_calls.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -27,6 +27,9 @@ const HostErasureCalls kRealHostErasureCalls = {
     [](int dir, const char* name, int flags) {
       return ::openat(dir, name, flags);
     },
+    [](int dir, const char* name, int flags, mode_t mode) {
+      return ::openat(dir, name, flags, mode);
+    },
     [](int fd) { return ::close(fd); },
     [](int dir, const char* name, int flags) {
       return ::unlinkat(dir, name, flags);
@@ -35,6 +38,15 @@ const HostErasureCalls kRealHostErasureCalls = {
     [](int fd, struct ::statfs* fs) { return ::fstatfs(fd, fs); },
     [](int dir, const char* name, mode_t mode) {
       return ::mkdirat(dir, name, mode);
+    },
+    [](int dir, const char* name, mode_t mode, int flags) {
+      return ::fchmodat(dir, name, mode, flags);
+    },
+    [](int dir, const char* name, char* buffer, size_t size) {
+      return ::readlinkat(dir, name, buffer, size);
+    },
+    [](int fd, const void* data, size_t size) {
+      return ::write(fd, data, size);
     },
 };
 

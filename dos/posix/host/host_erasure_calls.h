@@ -2,13 +2,16 @@
 // through one table so that a test can have one of them fail where no disk
 // would: the opening of the file's folder, the move back, the unlink after
 // the move aside, a look between the steps
-// (dos/posix/host_erasure_calls_for_test.h). The table holds the real calls;
-// only tests ever swap an entry, each for its own scope, while no other thread
-// of theirs erases. A call through it costs one indirect call.
+// (dos/posix/host/host_erasure_calls_for_test.h). The table holds the real
+// calls; only tests ever swap an entry, each for its own scope, while no other
+// thread of theirs erases. A call through it costs one indirect call.
 #pragma once
 
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/types.h>
+
+#include <cstddef>
 
 namespace dupereap {
 
@@ -21,12 +24,20 @@ struct HostErasureCalls {
                struct ::statx* x);
   // Never creates: no mode is passed.
   int (*openat)(int dir, const char* name, int flags);
+  // An open that may create (a trash's information file), with its mode.
+  int (*createat)(int dir, const char* name, int flags, mode_t mode);
   int (*close)(int fd);
   int (*unlinkat)(int dir, const char* name, int flags);
   int (*statfs)(const char* path, struct ::statfs* fs);
   int (*fstatfs)(int fd, struct ::statfs* fs);
-  // The temporary folder of a name too long for a temporary name.
+  // The temporary folder of a name too long for a temporary name, and a
+  // trash's folders.
   int (*mkdirat)(int dir, const char* name, mode_t mode);
+  // A reset's permission bits put back.
+  int (*fchmodat)(int dir, const char* name, mode_t mode, int flags);
+  ssize_t (*readlinkat)(int dir, const char* name, char* buffer, size_t size);
+  // A trash's information file.
+  ssize_t (*write)(int fd, const void* data, size_t size);
 };
 
 // The real calls.
