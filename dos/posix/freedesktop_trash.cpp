@@ -71,7 +71,8 @@ std::string NearestExisting(const std::string& path, struct stat& st) {
 }
 
 bool Writable(const std::string& folder) {
-  return access(folder.c_str(), W_OK | X_OK) == 0;
+  return ErasureSystemCalls().faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK,
+                                        0) == 0;
 }
 
 // A folder of the user's own, not a link (lstat's `st`).

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace dupereap {
@@ -45,8 +46,27 @@ const HostErasureCalls kRealHostErasureCalls = {
     [](int dir, const char* name, char* buffer, size_t size) {
       return ::readlinkat(dir, name, buffer, size);
     },
+    [](int dir, const char* name, int mode, int flags) {
+      return ::faccessat(dir, name, mode, flags);
+    },
     [](int fd, const void* data, size_t size) {
       return ::write(fd, data, size);
+    },
+    [](const char* path, const char* name, void* value, size_t size) {
+      return ::lgetxattr(path, name, value, size);
+    },
+    [](const char* path, const char* name, void* value, size_t size) {
+      return ::getxattr(path, name, value, size);
+    },
+    [](const char* path, const char* name, const void* value, size_t size,
+       int flags) { return ::lsetxattr(path, name, value, size, flags); },
+    [](const char* path, const char* name, const void* value, size_t size,
+       int flags) { return ::setxattr(path, name, value, size, flags); },
+    [](const char* path, const char* name) {
+      return ::lremovexattr(path, name);
+    },
+    [](const char* path, const char* name) {
+      return ::removexattr(path, name);
     },
 };
 
