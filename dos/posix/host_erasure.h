@@ -30,10 +30,11 @@
 // AT_STATX_FORCE_SYNC), so a FUSE or network mount's cache of attributes
 // cannot answer with what was true before the move.
 //
-// Every system call of these steps goes through one table
-// (dos/posix/host/host_erasure_calls.h), so that tests can make the failures no
-// disk produces: the move back refused, the unlink after the move aside, a
-// look between the steps.
+// Every system call of these steps, and of the primitives they build on (the
+// walk of a long path, the extended attributes, the file-system kind), goes
+// through one table (dos/posix/host/host_erasure_calls.h), so that tests can
+// make the failures no disk produces: the move back refused, the unlink
+// after the move aside, a look between the steps.
 #pragma once
 
 #include <sys/stat.h>
