@@ -32,7 +32,9 @@ bool LeavesEnoughDescriptors(int fd) {
 }  // namespace
 
 DescriptorClosers::DescriptorClosers(int threads, size_t bound)
-    : thread_count_(threads), bound_(bound) {}
+    : thread_count_(threads),
+      bound_(bound),
+      close_(ErasureSystemCalls().close) {}
 
 DescriptorClosers::~DescriptorClosers() {
   {
@@ -42,7 +44,7 @@ DescriptorClosers::~DescriptorClosers() {
   work_.notify_all();
   for (std::thread& t : threads_) t.join();
   // Left by no thread (none could start): closed here.
-  for (int fd : queue_) ErasureSystemCalls().close(fd);
+  for (int fd : queue_) close_(fd);
 }
 
 size_t DescriptorClosers::MostKept() const {
@@ -106,8 +108,7 @@ void DescriptorClosers::Close(int fd) {
     }
     ++counts_.by_callers;
   }
-  // A failure is nothing to report: the file is unlinked.
-  ErasureSystemCalls().close(fd);
+  close_(fd);  // a failure is nothing to report: the file is unlinked
 }
 
 void DescriptorClosers::StartLocked() {
@@ -136,7 +137,7 @@ void DescriptorClosers::Work() {
     queue_.pop_front();
     ++closing_;
     lock.unlock();
-    ErasureSystemCalls().close(fd);  // finished whatever it answers
+    close_(fd);  // finished whatever it answers
     lock.lock();
     --closing_;
     ++counts_.by_closers;

@@ -54,7 +54,8 @@ class DescriptorClosers {
 
   // Every open, look and close goes through the host's table of system
   // calls (dos/posix/host/host_erasure_calls.h), where a test makes closes
-  // fail or wait.
+  // fail or wait. The closes handed over take the table's close as it is
+  // when these are made: their threads may outlive a test's swap.
   explicit DescriptorClosers(int threads = kThreads,
                              size_t bound = kQueueBound);
   ~DescriptorClosers();
@@ -102,6 +103,7 @@ class DescriptorClosers {
 
   const int thread_count_;
   const size_t bound_;
+  int (*const close_)(int fd);
 
   mutable std::mutex mutex_;
   std::condition_variable work_;  // a descriptor waits, or the end
