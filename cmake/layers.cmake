@@ -95,7 +95,7 @@ function(dupereap_layer_folders out layer)
 endfunction()
 
 foreach(name_and_layer
-        TEXT=text DOS=dos DOS_VIEW=dos/posix/view DOS_POSIX=dos/posix
+        TEXT=text DOS=dos DOS_POSIX_HOST=dos/posix/host DOS_VIEW=dos/posix/view DOS_POSIX=dos/posix
         DOS_WIN32=dos/win32 DOS_TESTING=dos/testing FOLDERS=folders
         ENGINE=engine ENGINE_TESTING=engine/testing VCL=ui/vcl
         WIN32UI=ui/win32 SESSION=app/session CLI=app/cli

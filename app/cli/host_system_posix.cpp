@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "app/cli/host_system.h"
+#include "dos/posix/host/host_at.h"
 #include "dos/posix/view/folder_listing.h"
-#include "dos/posix/view/host_at.h"
 
 namespace dupereap::cli {
 

@@ -6,8 +6,9 @@
 
 #include "dos/dos_error.h"
 #include "dos/posix/dos_attributes.h"
-#include "dos/posix/view/change_stamps.h"
-#include "dos/posix/view/host_at.h"
+#include "dos/posix/host/change_stamps.h"
+#include "dos/posix/host/host_at.h"
+#include "dos/posix/host/host_erasure_calls.h"
 
 namespace dupereap {
 
@@ -18,8 +19,8 @@ std::error_code AttributeResets::Set(const std::string& path, int attr) {
   if (t.is_root || t.is_nul) return DosError(dos::kAccessDenied);
   struct stat st {};
   const HostAt at(t.host_path);
-  if (!at.Ok() ||
-      fstatat(at.Dir(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (!at.Ok() || ErasureSystemCalls().fstatat(at.Dir(), at.Name(), &st,
+                                               AT_SYMLINK_NOFOLLOW) != 0) {
     return DosErrorOfLastErrno(true);
   }
   if (!SameInode(st, t.entry.st)) return DosError(dos::kFileNotFound);
@@ -32,7 +33,8 @@ std::error_code AttributeResets::Set(const std::string& path, int attr) {
       WriteDosAttributes(t.host_path, st, t.entry.dos_name, attr);
   if (snapshot) {
     struct stat after {};
-    if (fstatat(at.Dir(), at.Name(), &after, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (ErasureSystemCalls().fstatat(at.Dir(), at.Name(), &after,
+                                     AT_SYMLINK_NOFOLLOW) == 0 &&
         SameInode(after, st)) {
       snapshot->ctime_after_ns = StampNanoseconds(after.st_ctim);
     }
@@ -49,8 +51,8 @@ std::error_code AttributeResets::Revert(const std::string& path) {
   if (t.is_root || t.is_nul) return {};
   struct stat st {};
   const HostAt at(t.host_path);
-  if (!at.Ok() ||
-      fstatat(at.Dir(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (!at.Ok() || ErasureSystemCalls().fstatat(at.Dir(), at.Name(), &st,
+                                               AT_SYMLINK_NOFOLLOW) != 0) {
     return DosErrorOfLastErrno(true);
   }
   auto it = kept_.find({st.st_dev, st.st_ino});

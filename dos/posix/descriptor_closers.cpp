@@ -1,12 +1,10 @@
 #include "dos/posix/descriptor_closers.h"
 
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,34 +12,12 @@
 #include <optional>
 #include <system_error>
 
-#include "dos/posix/view/host_at.h"
+#include "dos/posix/host/host_at.h"
+#include "dos/posix/host/host_erasure_calls.h"
 
 namespace dupereap {
 
 namespace {
-
-int SystemClose(int fd) { return close(fd); }
-
-// Local file systems whose unlinked open files live on in the kernel alone,
-// with no entry in their folder (FUSE and the network file systems rename
-// such a file to a hidden name until its last close).
-bool FreesOpenUnlinkedInKernel(long type) {
-  switch (static_cast<unsigned long>(type)) {
-    case EXT4_SUPER_MAGIC:  // ext2, ext3 and ext4 alike
-    case XFS_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-    case RAMFS_MAGIC:
-    case F2FS_SUPER_MAGIC:
-    case MSDOS_SUPER_MAGIC:
-    case 0x2011BAB0UL:  // exFAT
-    case 0xCA451A4EUL:  // bcachefs
-    case OVERLAYFS_SUPER_MAGIC:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // Whether the descriptor `fd` leaves three quarters of the process's limit
 // to others: numbers are handed out lowest first, so below a quarter of
@@ -55,11 +31,10 @@ bool LeavesEnoughDescriptors(int fd) {
 
 }  // namespace
 
-DescriptorClosers::DescriptorClosers(int threads, size_t bound,
-                                     CloseCall close_call)
+DescriptorClosers::DescriptorClosers(int threads, size_t bound)
     : thread_count_(threads),
       bound_(bound),
-      close_(close_call != nullptr ? close_call : SystemClose) {}
+      close_(ErasureSystemCalls().close) {}
 
 DescriptorClosers::~DescriptorClosers() {
   {
@@ -90,12 +65,12 @@ int DescriptorClosers::OpenLastAt(int dir, const char* name, uint64_t device,
                                   uint64_t mount_epoch) {
   std::optional<bool> keeps = KnownToKeepOn(device, mount_epoch);
   if (keeps == false) return -1;  // not even opened
-  const int fd = openat(
+  const int fd = ErasureSystemCalls().openat(
       dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;  // EMFILE, ENFILE, EACCES...: done without
   if (!keeps) keeps = LearnKeepsOn(fd, device, mount_epoch);
   if (!*keeps || !LeavesEnoughDescriptors(fd)) {
-    close(fd);
+    ErasureSystemCalls().close(fd);
     return -1;
   }
   return fd;
@@ -103,30 +78,22 @@ int DescriptorClosers::OpenLastAt(int dir, const char* name, uint64_t device,
 
 std::optional<bool> DescriptorClosers::KnownToKeepOn(uint64_t device,
                                                      uint64_t mount_epoch) {
-  const std::lock_guard<std::mutex> lock(kinds_mutex_);
-  // A device number may name another file system once the mounts change.
-  if (mount_epoch != kinds_epoch_) {
-    keeps_on_device_.clear();
-    kinds_epoch_ = mount_epoch;
-  }
-  const auto known = keeps_on_device_.find(device);
-  if (known == keeps_on_device_.end()) return std::nullopt;
-  return known->second;
+  const std::optional<FileSystemKind> kind = kinds_.Known(device, mount_epoch);
+  if (!kind) return std::nullopt;
+  return kind->frees_open_unlinked_in_kernel;
 }
 
 bool DescriptorClosers::LearnKeepsOn(int fd, uint64_t device,
                                      uint64_t mount_epoch) {
-  struct statfs fs {};
   struct stat st {};
   // Not learnt when the descriptor's file is not on `device` (the caller
   // then refuses it anyway) or its file system cannot be told.
-  if (fstat(fd, &st) != 0 || st.st_dev != device || fstatfs(fd, &fs) != 0) {
+  if (ErasureSystemCalls().fstatat(fd, "", &st, AT_EMPTY_PATH) != 0 ||
+      st.st_dev != device) {
     return false;
   }
-  const bool keeps = FreesOpenUnlinkedInKernel(fs.f_type);
-  const std::lock_guard<std::mutex> lock(kinds_mutex_);
-  if (mount_epoch == kinds_epoch_) keeps_on_device_.emplace(device, keeps);
-  return keeps;
+  const std::optional<FileSystemKind> kind = kinds_.Of(device, fd, mount_epoch);
+  return kind && kind->frees_open_unlinked_in_kernel;
 }
 
 void DescriptorClosers::Close(int fd) {

@@ -36,11 +36,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include "dos/posix/host/file_system_kind.h"
 
 namespace dupereap {
 
@@ -50,13 +51,13 @@ class DescriptorClosers {
  public:
   static constexpr int kThreads = 4;
   static constexpr size_t kQueueBound = 16;
-  using CloseCall = int (*)(int fd);
 
-  // `close_call` closes a descriptor (the system's close; a test's own to
-  // make closes fail or wait).
+  // Every open, look and close goes through the host's table of system
+  // calls (dos/posix/host/host_erasure_calls.h), where a test makes closes
+  // fail or wait. The closes handed over take the table's close as it is
+  // when these are made: their threads may outlive a test's swap.
   explicit DescriptorClosers(int threads = kThreads,
-                             size_t bound = kQueueBound,
-                             CloseCall close_call = nullptr);
+                             size_t bound = kQueueBound);
   ~DescriptorClosers();
   DescriptorClosers(const DescriptorClosers&) = delete;
   DescriptorClosers& operator=(const DescriptorClosers&) = delete;
@@ -102,7 +103,7 @@ class DescriptorClosers {
 
   const int thread_count_;
   const size_t bound_;
-  const CloseCall close_;
+  int (*const close_)(int fd);
 
   mutable std::mutex mutex_;
   std::condition_variable work_;  // a descriptor waits, or the end
@@ -114,9 +115,7 @@ class DescriptorClosers {
   std::vector<std::thread> threads_;
   Counts counts_;
 
-  std::mutex kinds_mutex_;
-  uint64_t kinds_epoch_ = 0;
-  std::map<uint64_t, bool> keeps_on_device_;
+  FileSystemKinds kinds_;
 };
 
 }  // namespace dupereap

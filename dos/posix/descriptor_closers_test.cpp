@@ -15,11 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include "dos/posix/host/host_erasure_calls_for_test.h"
+
 namespace dupereap {
 namespace {
 
-// A close that holds the closer threads at a gate until it opens (never
-// the test's own thread), and counts.
+// A close, swapped into the table of system calls, that holds the closer
+// threads at a gate until it opens (never the test's own thread), and
+// counts.
 struct Gate {
   std::thread::id test_thread = std::this_thread::get_id();
   std::mutex mutex;
@@ -97,7 +100,9 @@ TEST_F(DescriptorClosersTest, AwaitWaitsForACloseUnderWayAndAFailedOneEndsIt) {
     SCOPED_TRACE(fails ? "the close fails" : "the close succeeds");
     SetUp();
     gate.fail = fails;
-    DescriptorClosers closers(1, 4, GatedClose);
+    testing::ScopedHostErasureCalls swapped;
+    swapped.Calls().close = GatedClose;
+    DescriptorClosers closers(1, 4);
     SetGate(false);
     closers.Close(1000);
     std::atomic<bool> awaited{false};
@@ -117,7 +122,9 @@ TEST_F(DescriptorClosersTest, AwaitWaitsForACloseUnderWayAndAFailedOneEndsIt) {
 }
 
 TEST_F(DescriptorClosersTest, AFullQueueIsClosedOnTheCallersThread) {
-  DescriptorClosers closers(2, 3, GatedClose);
+  testing::ScopedHostErasureCalls swapped;
+  swapped.Calls().close = GatedClose;
+  DescriptorClosers closers(2, 3);
   SetGate(false);
   // Two held by the threads, three waiting; the sixth finds the queue full.
   closers.Close(1000);
@@ -137,7 +144,9 @@ TEST_F(DescriptorClosersTest, AFullQueueIsClosedOnTheCallersThread) {
 
 TEST_F(DescriptorClosersTest, WhatIsStillWaitingIsClosedWhenTheyGo) {
   {
-    DescriptorClosers closers(1, 8, GatedClose);
+    testing::ScopedHostErasureCalls swapped;
+    swapped.Calls().close = GatedClose;
+    DescriptorClosers closers(1, 8);
     SetGate(false);
     for (int fd = 1000; fd < 1006; ++fd) closers.Close(fd);
     while (gate.waiting == 0) std::this_thread::yield();
@@ -147,7 +156,9 @@ TEST_F(DescriptorClosersTest, WhatIsStillWaitingIsClosedWhenTheyGo) {
 }
 
 TEST_F(DescriptorClosersTest, NothingHandedOverStartsNoThreadAndAwaitReturns) {
-  DescriptorClosers closers(4, 16, GatedClose);
+  testing::ScopedHostErasureCalls swapped;
+  swapped.Calls().close = GatedClose;
+  DescriptorClosers closers(4, 16);
   closers.AwaitAll();
   EXPECT_EQ(closers.Made().by_closers + closers.Made().by_callers, 0u);
 }

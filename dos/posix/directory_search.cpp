@@ -12,11 +12,11 @@
 #include "dos/dos_names.h"
 #include "dos/dos_path.h"
 #include "dos/dos_search_rules.h"
+#include "dos/posix/host/change_stamps.h"
+#include "dos/posix/host/erasure_temp_name.h"
+#include "dos/posix/host/host_at.h"
 #include "dos/posix/host_erasure.h"
 #include "dos/posix/temp_folder_put_back.h"
-#include "dos/posix/view/change_stamps.h"
-#include "dos/posix/view/erasure_temp_name.h"
-#include "dos/posix/view/host_at.h"
 
 namespace dupereap {
 

@@ -13,8 +13,8 @@
 // of the folder's entries left out of its view, as it lists them.
 //
 // A search with wildcards is also where a file left by an interrupted
-// erasure (dos/posix/view/erasure_temp_name.h) goes back under its own name: the
-// folder's view, a read, only leaves it out; the search, which the scans of
+// erasure (dos/posix/host/erasure_temp_name.h) goes back under its own name:
+// the folder's view, a read, only leaves it out; the search, which the scans of
 // both sides make of every folder they list, renames it back (never over an
 // entry) and reads the folder again, so that the file is found as any
 // other. Searches of one name put nothing back, and no search puts back

@@ -9,9 +9,9 @@
 #include "dos/dos_error.h"
 #include "dos/file_services.h"
 #include "dos/posix/dos_result.h"
+#include "dos/posix/host/change_stamps.h"
+#include "dos/posix/host/host_at.h"
 #include "dos/posix/host_xattr.h"
-#include "dos/posix/view/change_stamps.h"
-#include "dos/posix/view/host_at.h"
 
 namespace dupereap {
 

@@ -1,7 +1,7 @@
 #include "dos/posix/dos_drives.h"
 
-#include "dos/posix/view/change_stamps.h"
-#include "dos/posix/view/host_at.h"
+#include "dos/posix/host/change_stamps.h"
+#include "dos/posix/host/host_at.h"
 
 namespace dupereap {
 

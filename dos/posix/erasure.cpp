@@ -13,10 +13,10 @@
 #include "dos/file_identity.h"
 #include "dos/posix/descriptor_closers.h"
 #include "dos/posix/erasure_steps.h"
+#include "dos/posix/host/change_stamps.h"
+#include "dos/posix/host/host_at.h"
+#include "dos/posix/host/host_erasure_calls.h"
 #include "dos/posix/host_erasure.h"
-#include "dos/posix/host_erasure_calls.h"
-#include "dos/posix/view/change_stamps.h"
-#include "dos/posix/view/host_at.h"
 
 namespace dupereap {
 
@@ -40,7 +40,7 @@ class LastDescriptor {
   int fd() const { return fd_; }
   // The file is still linked: this close frees nothing, so waits for nothing.
   void CloseHere() {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) ErasureSystemCalls().close(fd_);
     fd_ = -1;
   }
   void HandToClosers() {
@@ -60,7 +60,8 @@ void RestampAtName(AttributeResets& resets, int dir, const std::string& name,
                    const FileIdentity& id, const AttributeSnapshot* own_reset) {
   if (own_reset == nullptr) return;
   struct stat back {};
-  if (fstatat(dir, name.c_str(), &back, AT_SYMLINK_NOFOLLOW) == 0 &&
+  if (ErasureSystemCalls().fstatat(dir, name.c_str(), &back,
+                                   AT_SYMLINK_NOFOLLOW) == 0 &&
       SameHostFileAsStat(id, back)) {
     resets.Restamped(id.device, id.inode, StampNanoseconds(back.st_ctim));
   }
@@ -76,18 +77,21 @@ struct RenewAtEnd {
 }  // namespace
 
 ReserveDescriptor::~ReserveDescriptor() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0) ErasureSystemCalls().close(fd_);
 }
 
 bool ReserveDescriptor::Free() {
   if (fd_ < 0) return false;
-  close(fd_);
+  ErasureSystemCalls().close(fd_);
   fd_ = -1;
   return true;
 }
 
 void ReserveDescriptor::Renew() {
-  if (fd_ < 0) fd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) {
+    fd_ = ErasureSystemCalls().openat(AT_FDCWD, "/dev/null",
+                                      O_RDONLY | O_CLOEXEC);
+  }
 }
 
 DosResult<int> Erasure::OpenFolderOf(const Target& t) {
@@ -112,14 +116,15 @@ std::error_code Erasure::Erase(const std::string& path) {
   const ErasureDescriptor folder(*opened);
   const char* const name = t.entry.host_name.c_str();
   struct stat st {};
-  if (fstatat(folder.fd(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (ErasureSystemCalls().fstatat(folder.fd(), name, &st,
+                                   AT_SYMLINK_NOFOLLOW) != 0) {
     return DosErrorOfLastErrno(true);
   }
   if (!SameInode(st, t.entry.st) || !S_ISREG(st.st_mode)) {
     return DosError(dos::kFileNotFound);  // replaced since it was listed
   }
   if (ReadOnly(st.st_mode)) return DosError(dos::kAccessDenied);
-  if (unlinkat(folder.fd(), name, 0) != 0) {
+  if (ErasureSystemCalls().unlinkat(folder.fd(), name, 0) != 0) {
     const std::error_code error = DosErrorOfLastErrno(true);
     // Its view is read again at the next use, reusing what this unlink
     // cannot have changed.
@@ -280,7 +285,8 @@ std::vector<LeftAsideFile> Erasure::LeftAside() const {
     struct stat st {};
     const HostAt at(f.temp_host_path);
     if (at.Ok() &&
-        fstatat(at.Dir(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        ErasureSystemCalls().fstatat(at.Dir(), at.Name(), &st,
+                                     AT_SYMLINK_NOFOLLOW) == 0 &&
         st.st_dev == f.device && st.st_ino == f.inode) {
       still.push_back(f);
     }
@@ -354,8 +360,8 @@ std::error_code Erasure::RmDir(const std::string& path) {
   if (t.is_root) {
     struct stat st {};
     const HostAt at(t.host_path);
-    if (!at.Ok() ||
-        fstatat(at.Dir(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (!at.Ok() || ErasureSystemCalls().fstatat(at.Dir(), at.Name(), &st,
+                                                 AT_SYMLINK_NOFOLLOW) != 0) {
       return DosErrorOfLastErrno(false);
     }
     DosResult<bool> current =
@@ -378,7 +384,8 @@ std::error_code Erasure::RmDir(const std::string& path) {
   const ErasureDescriptor parent(*opened);
   const char* const name = t.entry.host_name.c_str();
   struct stat st {};
-  if (fstatat(parent.fd(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (ErasureSystemCalls().fstatat(parent.fd(), name, &st,
+                                   AT_SYMLINK_NOFOLLOW) != 0) {
     return DosErrorOfLastErrno(false);
   }
   if (!S_ISDIR(st.st_mode) || !SameInode(st, t.entry.st)) {
@@ -388,7 +395,7 @@ std::error_code Erasure::RmDir(const std::string& path) {
   if (!current.ok()) return current.error();
   if (*current) return DosError(dos::kCurrentDirectory);
   if (drives_.IsRootOfAnyDrive(st)) return DosError(dos::kAccessDenied);
-  const int rc = unlinkat(parent.fd(), name, AT_REMOVEDIR);
+  const int rc = ErasureSystemCalls().unlinkat(parent.fd(), name, AT_REMOVEDIR);
   const int err = errno;
   cache_.Drop(t.host_path);
   cache_.Drop(t.parent_host);

@@ -11,6 +11,8 @@
 #include <ctime>
 #include <vector>
 
+#include "dos/posix/host/host_erasure_calls.h"
+
 namespace dupereap {
 namespace {
 
@@ -47,7 +49,11 @@ std::string TopDirOf(const std::string& folder, dev_t device) {
   while (top != "/") {
     const std::string parent = ParentOf(top);
     struct stat st {};
-    if (lstat(parent.c_str(), &st) != 0 || st.st_dev != device) break;
+    if (ErasureSystemCalls().fstatat(AT_FDCWD, parent.c_str(), &st,
+                                     AT_SYMLINK_NOFOLLOW) != 0 ||
+        st.st_dev != device) {
+      break;
+    }
     top = parent;
   }
   return top;
@@ -57,7 +63,7 @@ std::string TopDirOf(const std::string& folder, dev_t device) {
 // as the home trash's path may hold them), with its status.
 std::string NearestExisting(const std::string& path, struct stat& st) {
   std::string at = path;
-  while (stat(at.c_str(), &st) != 0) {
+  while (ErasureSystemCalls().fstatat(AT_FDCWD, at.c_str(), &st, 0) != 0) {
     if (at == "/") return at;
     at = ParentOf(at);
   }
@@ -65,7 +71,8 @@ std::string NearestExisting(const std::string& path, struct stat& st) {
 }
 
 bool Writable(const std::string& folder) {
-  return access(folder.c_str(), W_OK | X_OK) == 0;
+  return ErasureSystemCalls().faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK,
+                                        0) == 0;
 }
 
 // A folder of the user's own, not a link (lstat's `st`).
@@ -85,7 +92,10 @@ bool MakeFolders(const std::string& path) {
   for (size_t slash = 1;; ++slash) {
     slash = path.find('/', slash);
     const std::string part = path.substr(0, slash);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (ErasureSystemCalls().mkdirat(AT_FDCWD, part.c_str(), 0700) != 0 &&
+        errno != EEXIST) {
+      return false;
+    }
     if (slash == std::string::npos) return true;
   }
 }
@@ -94,13 +104,17 @@ bool MakeFolders(const std::string& path) {
 // must then be a folder of `uid`'s own on `device`, not a link.
 int OpenOwnFolderAt(int parent_fd, const char* name, uid_t uid,
                     dev_t device) {
-  if (mkdirat(parent_fd, name, 0700) != 0 && errno != EEXIST) return -1;
-  const int fd =
-      openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (ErasureSystemCalls().mkdirat(parent_fd, name, 0700) != 0 &&
+      errno != EEXIST) {
+    return -1;
+  }
+  const int fd = ErasureSystemCalls().openat(
+      parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !OwnFolder(st, uid) || st.st_dev != device) {
-    close(fd);
+  if (ErasureSystemCalls().fstatat(fd, "", &st, AT_EMPTY_PATH) != 0 ||
+      !OwnFolder(st, uid) || st.st_dev != device) {
+    ErasureSystemCalls().close(fd);
     return -1;
   }
   return fd;
@@ -223,8 +237,8 @@ struct FreedesktopTrash::OpenTrash {
   std::map<std::string, unsigned> next_suffix;
 
   ~OpenTrash() {
-    if (files_fd >= 0) close(files_fd);
-    if (info_fd >= 0) close(info_fd);
+    if (files_fd >= 0) ErasureSystemCalls().close(files_fd);
+    if (info_fd >= 0) ErasureSystemCalls().close(info_fd);
   }
 };
 
@@ -280,17 +294,22 @@ std::vector<TrashCandidate> CandidatesFor(
   const std::string uid_text = std::to_string(uid);
   const std::string shared = Join(topdir, ".Trash");
   struct stat st {};
-  if (lstat(shared.c_str(), &st) == 0 && UsableSharedTrash(st)) {
+  if (ErasureSystemCalls().fstatat(AT_FDCWD, shared.c_str(), &st,
+                                   AT_SYMLINK_NOFOLLOW) == 0 &&
+      UsableSharedTrash(st)) {
     const std::string mine = Join(shared, uid_text);
     struct stat own {};
     add({TrashCandidate::kShared, mine, topdir},
-        lstat(mine.c_str(), &own) == 0 ? OwnFolder(own, uid)
-                                       : errno == ENOENT && Writable(shared));
+        ErasureSystemCalls().fstatat(AT_FDCWD, mine.c_str(), &own,
+                                     AT_SYMLINK_NOFOLLOW) == 0
+            ? OwnFolder(own, uid)
+            : errno == ENOENT && Writable(shared));
   }
   const std::string own_trash = Join(topdir, ".Trash-" + uid_text);
   struct stat own {};
   add({TrashCandidate::kOwn, own_trash, topdir},
-      lstat(own_trash.c_str(), &own) == 0
+      ErasureSystemCalls().fstatat(AT_FDCWD, own_trash.c_str(), &own,
+                                   AT_SYMLINK_NOFOLLOW) == 0
           ? OwnFolder(own, uid)
           : errno == ENOENT && Writable(topdir));
   if (!why.empty()) why += "; ";
@@ -307,7 +326,7 @@ std::optional<std::string> FreedesktopTrash::TrashFor(
   char real[PATH_MAX];
   struct stat st {};
   if (realpath(host_folder.c_str(), real) == nullptr ||
-      stat(real, &st) != 0) {
+      ErasureSystemCalls().fstatat(AT_FDCWD, real, &st, 0) != 0) {
     why = host_folder + " cannot be found";
     return std::nullopt;
   }
@@ -342,38 +361,42 @@ FreedesktopTrash::OpenTrash* FreedesktopTrash::Open(const std::string& folder,
     int trash_fd = -1;
     if (c.kind == TrashCandidate::kHome) {
       if (!MakeFolders(c.folder)) continue;
-      trash_fd = open(c.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      trash_fd = ErasureSystemCalls().openat(
+          AT_FDCWD, c.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     } else {
-      const int top_fd =
-          open(c.topdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      const int top_fd = ErasureSystemCalls().openat(
+          AT_FDCWD, c.topdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       if (top_fd < 0) continue;
       if (c.kind == TrashCandidate::kShared) {
         // Checked again on the folder opened, not on its name.
-        const int shared_fd = openat(
+        const int shared_fd = ErasureSystemCalls().openat(
             top_fd, ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         struct stat st {};
-        if (shared_fd >= 0 && fstat(shared_fd, &st) == 0 &&
+        if (shared_fd >= 0 &&
+            ErasureSystemCalls().fstatat(shared_fd, "", &st, AT_EMPTY_PATH) ==
+                0 &&
             UsableSharedTrash(st) && st.st_dev == device) {
           trash_fd = OpenOwnFolderAt(
               shared_fd, std::to_string(uid).c_str(), uid, device);
         }
-        if (shared_fd >= 0) close(shared_fd);
+        if (shared_fd >= 0) ErasureSystemCalls().close(shared_fd);
       } else {
         trash_fd = OpenOwnFolderAt(
             top_fd, (".Trash-" + std::to_string(uid)).c_str(), uid, device);
       }
-      close(top_fd);
+      ErasureSystemCalls().close(top_fd);
     }
     if (trash_fd < 0) continue;
     struct stat st {};
     auto trash = std::make_unique<OpenTrash>();
     trash->folder = c.folder;
     trash->topdir = c.topdir;
-    if (fstat(trash_fd, &st) == 0 && st.st_dev == device) {
+    if (ErasureSystemCalls().fstatat(trash_fd, "", &st, AT_EMPTY_PATH) == 0 &&
+        st.st_dev == device) {
       trash->files_fd = OpenOwnFolderAt(trash_fd, "files", uid, device);
       trash->info_fd = OpenOwnFolderAt(trash_fd, "info", uid, device);
     }
-    close(trash_fd);
+    ErasureSystemCalls().close(trash_fd);
     if (trash->files_fd < 0 || trash->info_fd < 0) continue;
     OpenTrash* opened = trash.get();
     trashes_[c.folder] = std::move(trash);
@@ -387,11 +410,12 @@ bool FreedesktopTrash::Take(const std::string& host_path,
   const size_t slash = host_path.rfind('/');
   if (slash == std::string::npos || slash + 1 == host_path.size()) return false;
   const std::string parent = slash == 0 ? "/" : host_path.substr(0, slash);
-  const int folder_fd = open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const int folder_fd = ErasureSystemCalls().openat(
+      AT_FDCWD, parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (folder_fd < 0) return false;
   const bool taken =
       TakeAt(folder_fd, host_path.substr(slash + 1), host_path, path_in_trash);
-  close(folder_fd);
+  ErasureSystemCalls().close(folder_fd);
   return taken;
 }
 
@@ -403,7 +427,8 @@ bool FreedesktopTrash::TakeAt(int folder_fd, const std::string& name,
     return false;
   }
   struct stat file {};
-  if (fstatat(folder_fd, name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 ||
+  if (ErasureSystemCalls().fstatat(folder_fd, name.c_str(), &file,
+                                   AT_SYMLINK_NOFOLLOW) != 0 ||
       !S_ISREG(file.st_mode)) {
     return false;
   }
@@ -412,7 +437,8 @@ bool FreedesktopTrash::TakeAt(int folder_fd, const std::string& name,
   // might name by now.
   char real[PATH_MAX];
   const std::string fd_path = "/proc/self/fd/" + std::to_string(folder_fd);
-  const ssize_t n = readlink(fd_path.c_str(), real, sizeof real - 1);
+  const ssize_t n = ErasureSystemCalls().readlinkat(AT_FDCWD, fd_path.c_str(),
+                                                    real, sizeof real - 1);
   if (n <= 0 || real[0] != '/') return false;
   real[n] = '\0';
   const std::string folder = real;
@@ -443,18 +469,19 @@ bool FreedesktopTrash::TakeAt(int folder_fd, const std::string& name,
     const std::string candidate = CandidateName(name, next);
     const std::string info_name = candidate + kInfoSuffix;
     // The record first, made exclusively: it reserves the name.
-    const int fd =
-        openat(trash->info_fd, info_name.c_str(),
-               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ErasureSystemCalls().createat(
+        trash->info_fd, info_name.c_str(),
+        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return false;
     }
     const bool written =
-        write(fd, info.data(), info.size()) == static_cast<ssize_t>(info.size());
-    const bool closed = close(fd) == 0;
+        ErasureSystemCalls().write(fd, info.data(), info.size()) ==
+        static_cast<ssize_t>(info.size());
+    const bool closed = ErasureSystemCalls().close(fd) == 0;
     const auto drop_record = [&] {
-      unlinkat(trash->info_fd, info_name.c_str(), 0);
+      ErasureSystemCalls().unlinkat(trash->info_fd, info_name.c_str(), 0);
     };
     if (!written || !closed) {
       drop_record();
@@ -462,8 +489,9 @@ bool FreedesktopTrash::TakeAt(int folder_fd, const std::string& name,
     }
     // Then the file, by rename alone and never over an entry: one left in
     // files/ without its record keeps its name.
-    if (renameat2(folder_fd, name.c_str(), trash->files_fd, candidate.c_str(),
-                  RENAME_NOREPLACE) != 0) {
+    if (ErasureSystemCalls().renameat2(folder_fd, name.c_str(), trash->files_fd,
+                                       candidate.c_str(),
+                                       RENAME_NOREPLACE) != 0) {
       const int error = errno;
       drop_record();
       if (error == EEXIST) continue;

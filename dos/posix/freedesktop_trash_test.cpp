@@ -5,6 +5,8 @@
 // at the top of a mount is tried on a tmpfs the test mounts (as root).
 #include "dos/posix/freedesktop_trash.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dos/posix/host/host_erasure_calls_for_test.h"
 #include "dos/testing/temp_root.h"
 
 namespace dupereap {
@@ -365,6 +368,84 @@ TEST_F(FreedesktopTrashTest, ATrashInAFolderKeptUnchangedTakesNothing) {
                                      home_.string()));
   EXPECT_FALSE(TrashChangesReference(home_.string(), root_.string(),
                                      root_.string()));
+}
+
+// The steps of a move into the trash that no disk fails on cue, each made
+// to fail in turn through the table of system calls: the record's write,
+// its close, the move of the file into files/.
+enum class TrashFault { kRecordWrite, kRecordClose, kMoveIn };
+TrashFault trash_fault = TrashFault::kRecordWrite;
+int record_fd = -1;
+
+int RecordingCreateat(int dir, const char* name, int flags, mode_t mode) {
+  record_fd = kRealHostErasureCalls.createat(dir, name, flags, mode);
+  return record_fd;
+}
+ssize_t FaultyWrite(int fd, const void* data, size_t size) {
+  if (trash_fault == TrashFault::kRecordWrite && fd == record_fd) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return kRealHostErasureCalls.write(fd, data, size);
+}
+int FaultyClose(int fd) {
+  const int rc = kRealHostErasureCalls.close(fd);
+  if (trash_fault == TrashFault::kRecordClose && fd == record_fd) {
+    record_fd = -1;
+    errno = EIO;  // closed all the same, as Linux does
+    return -1;
+  }
+  return rc;
+}
+int FaultyRenameat2(int from_dir, const char* from, int to_dir, const char* to,
+                    unsigned flags) {
+  if (trash_fault == TrashFault::kMoveIn) {
+    errno = EIO;
+    return -1;
+  }
+  return kRealHostErasureCalls.renameat2(from_dir, from, to_dir, to, flags);
+}
+
+TEST_F(FreedesktopTrashTest, AFailedStepLeavesTheFileWhereItWasAndNoRecord) {
+  const struct {
+    const char* name;
+    TrashFault fault;
+  } cases[] = {
+      {"the record's write", TrashFault::kRecordWrite},
+      {"the record's close", TrashFault::kRecordClose},
+      {"the move into files/", TrashFault::kMoveIn},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = root_ / "sweep/A.TXT";
+    WriteFile(file, "bytes");
+    const ino_t inode = InodeOf(file);
+    FreedesktopTrash trash(Environment());
+    std::string in_trash;
+    {
+      trash_fault = c.fault;
+      record_fd = -1;
+      testing::ScopedHostErasureCalls swapped;
+      swapped.Calls().createat = RecordingCreateat;
+      swapped.Calls().write = FaultyWrite;
+      swapped.Calls().close = FaultyClose;
+      swapped.Calls().renameat2 = FaultyRenameat2;
+      EXPECT_FALSE(trash.Take(file.string(), in_trash));
+    }
+    EXPECT_EQ(InodeOf(file), inode);
+    EXPECT_EQ(Read(file), "bytes");
+    // No record of a file the trash does not hold, nor a file in files/.
+    for (const char* folder : {"info", "files"}) {
+      std::error_code error;
+      EXPECT_TRUE(fs::is_empty(HomeTrash() / folder, error) ||
+                  !fs::exists(HomeTrash() / folder))
+          << folder;
+    }
+    // With the table whole again the same trash takes it.
+    ASSERT_TRUE(trash.Take(file.string(), in_trash));
+    EXPECT_EQ(InodeOf(in_trash), inode);
+    testing::RemoveTree(HomeTrash());
+  }
 }
 
 }  // namespace

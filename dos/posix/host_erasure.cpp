@@ -4,7 +4,6 @@
 #include <linux/fs.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -15,12 +14,13 @@
 
 #include "dos/dos_error.h"
 #include "dos/file_identity.h"
-#include "dos/posix/host_erasure_calls.h"
+#include "dos/posix/host/change_stamps.h"
+#include "dos/posix/host/erasure_temp_name.h"
+#include "dos/posix/host/file_system_kind.h"
+#include "dos/posix/host/host_at.h"
+#include "dos/posix/host/host_erasure_calls.h"
 #include "dos/posix/host_xattr.h"
-#include "dos/posix/view/change_stamps.h"
-#include "dos/posix/view/erasure_temp_name.h"
 #include "dos/posix/view/folder_listing_cache.h"
-#include "dos/posix/view/host_at.h"
 
 namespace dupereap {
 
@@ -100,22 +100,10 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
                            to_at.Name());
 }
 
-constexpr long kOverlayMagic = 0x794c7630;
-constexpr long kFuseMagic = 0x65735546;
-
 bool OnStackedFileSystem(const std::string& folder) {
-  struct statfs fs {};
-  if (folder.size() < HostAt::kLongFrom) {
-    if (ErasureSystemCalls().statfs(folder.c_str(), &fs) != 0) {
-      return true;  // cannot tell: assume
-    }
-  } else {
-    const int fd = OpenHostPath(folder, false, O_DIRECTORY);
-    const bool told = fd >= 0 && ErasureSystemCalls().fstatfs(fd, &fs) == 0;
-    if (fd >= 0) ErasureSystemCalls().close(fd);
-    if (!told) return true;
-  }
-  return fs.f_type == kOverlayMagic || fs.f_type == kFuseMagic;
+  const std::optional<FileSystemKind> kind =
+      FileSystemKindAt(folder, O_DIRECTORY);
+  return !kind || kind->stacked;  // cannot tell: assume
 }
 
 }  // namespace
@@ -143,20 +131,9 @@ DosResult<FreshEntry> FreshEntryAt(const std::string& host_path) {
 DosResult<FreshEntry> FreshFileEntryAt(const std::string& host_path) {
   DosResult<FreshEntry> entry = FreshEntryAt(host_path);
   if (!entry.ok() || !entry->regular) return entry;
-  struct statfs fs {};
-  if (host_path.size() < HostAt::kLongFrom) {
-    if (ErasureSystemCalls().statfs(host_path.c_str(), &fs) != 0) {
-      return DosErrorOfLastErrno(true);
-    }
-  } else {
-    const int path_fd = OpenHostPath(host_path, false);
-    const bool told =
-        path_fd >= 0 && ErasureSystemCalls().fstatfs(path_fd, &fs) == 0;
-    const int err = errno;
-    if (path_fd >= 0) ErasureSystemCalls().close(path_fd);
-    if (!told) return DosErrorOfErrno(err, true);
-  }
-  if (fs.f_type != kFuseMagic) return entry;
+  const std::optional<FileSystemKind> kind = FileSystemKindAt(host_path);
+  if (!kind) return DosErrorOfLastErrno(true);
+  if (!kind->fuse) return entry;
   // A FUSE daemon may answer a stat from a cache of its own, which the
   // kernel's AT_STATX_FORCE_SYNC does not reach (sshfs keeps stats for 20 s
   // by default, so a file changed or gone on the server still looks as it
@@ -232,7 +209,8 @@ std::error_code RestoreAttributes(const std::string& host_path,
   }
   if (rc != 0) return DosErrorOfLastErrno(true);
   const HostAt at(host_path);
-  if (!at.Ok() || fchmodat(at.Dir(), at.Name(), snapshot.mode, 0) != 0) {
+  if (!at.Ok() || ErasureSystemCalls().fchmodat(at.Dir(), at.Name(),
+                                                snapshot.mode, 0) != 0) {
     return DosErrorOfLastErrno(true);
   }
   return {};

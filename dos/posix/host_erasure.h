@@ -13,12 +13,12 @@
 // and unchanged is the temporary name removed.
 //
 // Should the program die between the two steps, the file is still in its
-// folder, under the temporary name (dos/posix/view/erasure_temp_name.h): a
+// folder, under the temporary name (dos/posix/host/erasure_temp_name.h): a
 // marker, sixteen random hex digits, a hyphen and the file's whole own name.
 // The next search that lists the folder puts it back (dos/posix/
 // directory_search.h). A file whose whole name would not fit that form goes
 // into a temporary folder of its own in its folder, under its own name (the
-// folder form of dos/posix/view/erasure_temp_name.h).
+// folder form of dos/posix/host/erasure_temp_name.h).
 //
 // Every step after the first check acts through the file's folder opened
 // once and proved the folder its view listed (device and inode): the looks,
@@ -30,10 +30,11 @@
 // AT_STATX_FORCE_SYNC), so a FUSE or network mount's cache of attributes
 // cannot answer with what was true before the move.
 //
-// Every system call of these steps goes through one table
-// (dos/posix/host_erasure_calls.h), so that tests can make the failures no
-// disk produces: the move back refused, the unlink after the move aside, a
-// look between the steps.
+// Every system call of these steps, and of the primitives they build on (the
+// walk of a long path, the extended attributes, the file-system kind), goes
+// through one table (dos/posix/host/host_erasure_calls.h), so that tests can
+// make the failures no disk produces: the move back refused, the unlink
+// after the move aside, a look between the steps.
 #pragma once
 
 #include <sys/stat.h>

@@ -23,9 +23,9 @@
 
 #include "dos/dos_error.h"
 #include "dos/posix/erasure_fixture.h"
-#include "dos/posix/host_erasure_calls_for_test.h"
+#include "dos/posix/host/erasure_temp_name.h"
+#include "dos/posix/host/host_erasure_calls_for_test.h"
 #include "dos/testing/temp_drives.h"
-#include "dos/posix/view/erasure_temp_name.h"
 
 namespace dupereap {
 namespace {

@@ -1,12 +1,14 @@
 #include "dos/posix/host_xattr.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "dos/posix/view/host_at.h"
+#include "dos/posix/host/host_at.h"
+#include "dos/posix/host/host_erasure_calls.h"
 
 namespace dupereap {
 
@@ -22,7 +24,7 @@ auto OnOpenedEntry(const std::string& path, int refusal, Call call)
   if (fd < 0) return -1;
   struct stat st {};
   decltype(call(std::string())) rc = -1;
-  if (fstat(fd, &st) != 0) {
+  if (ErasureSystemCalls().fstatat(fd, "", &st, AT_EMPTY_PATH) != 0) {
     rc = -1;
   } else if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
     errno = refusal;
@@ -30,7 +32,7 @@ auto OnOpenedEntry(const std::string& path, int refusal, Call call)
     rc = call(PathOfDescriptor(fd));
   }
   const int err = errno;
-  close(fd);
+  ErasureSystemCalls().close(fd);
   errno = err;
   return rc;
 }
@@ -40,29 +42,31 @@ auto OnOpenedEntry(const std::string& path, int refusal, Call call)
 ssize_t GetHostXattr(const std::string& path, const char* name, void* value,
                      size_t size) {
   if (path.size() < HostAt::kLongFrom) {
-    return lgetxattr(path.c_str(), name, value, size);
+    return ErasureSystemCalls().lgetxattr(path.c_str(), name, value, size);
   }
   return OnOpenedEntry(path, ENODATA, [&](const std::string& entry) {
-    return getxattr(entry.c_str(), name, value, size);
+    return ErasureSystemCalls().getxattr(entry.c_str(), name, value, size);
   });
 }
 
 int SetHostXattr(const std::string& path, const char* name, const void* value,
                  size_t size, int flags) {
   if (path.size() < HostAt::kLongFrom) {
-    return lsetxattr(path.c_str(), name, value, size, flags);
+    return ErasureSystemCalls().lsetxattr(path.c_str(), name, value, size,
+                                          flags);
   }
   return OnOpenedEntry(path, EPERM, [&](const std::string& entry) {
-    return setxattr(entry.c_str(), name, value, size, flags);
+    return ErasureSystemCalls().setxattr(entry.c_str(), name, value, size,
+                                         flags);
   });
 }
 
 int RemoveHostXattr(const std::string& path, const char* name) {
   if (path.size() < HostAt::kLongFrom) {
-    return lremovexattr(path.c_str(), name);
+    return ErasureSystemCalls().lremovexattr(path.c_str(), name);
   }
   return OnOpenedEntry(path, EPERM, [&](const std::string& entry) {
-    return removexattr(entry.c_str(), name);
+    return ErasureSystemCalls().removexattr(entry.c_str(), name);
   });
 }
 

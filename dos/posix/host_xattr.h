@@ -1,7 +1,7 @@
 // The extended attribute calls of a host path of any length, never
 // following a link: the l-variants for a path shorter than PATH_MAX; for a
 // longer one the entry is opened O_PATH through its folder
-// (dos/posix/view/host_at.h) and, being a regular file or a folder, reached as
+// (dos/posix/host/host_at.h) and, being a regular file or a folder, reached as
 // /proc/self/fd/N, as no *at form of these calls exists. Each returns what
 // its system call does, with errno set on failure.
 #pragma once

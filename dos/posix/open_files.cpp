@@ -9,9 +9,9 @@
 #include <cerrno>
 
 #include "dos/dos_error.h"
+#include "dos/posix/host/change_stamps.h"
+#include "dos/posix/host/host_at.h"
 #include "dos/posix/host_erasure.h"
-#include "dos/posix/view/change_stamps.h"
-#include "dos/posix/view/host_at.h"
 
 namespace dupereap {
 

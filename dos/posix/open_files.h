@@ -27,8 +27,8 @@
 #include "dos/file_services.h"
 #include "dos/posix/descriptor_closers.h"
 #include "dos/posix/dos_result.h"
+#include "dos/posix/host/stamp_file_systems.h"
 #include "dos/posix/path_resolver.h"
-#include "dos/posix/view/stamp_file_systems.h"
 
 namespace dupereap {
 

@@ -65,13 +65,13 @@
 #include "dos/posix/dos_drives.h"
 #include "dos/posix/dos_result.h"
 #include "dos/posix/erasure.h"
+#include "dos/posix/host/change_stamps.h"
+#include "dos/posix/host/host_at.h"
 #include "dos/posix/host_paths.h"
 #include "dos/posix/open_files.h"
 #include "dos/posix/path_resolver.h"
 #include "dos/posix/spare_descriptors.h"
-#include "dos/posix/view/change_stamps.h"
 #include "dos/posix/view/folder_listing_cache.h"
-#include "dos/posix/view/host_at.h"
 #include "text/sjis_text.h"
 
 namespace dupereap {

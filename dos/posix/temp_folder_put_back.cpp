@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dos/posix/host/host_at.h"
 #include "dos/posix/host_erasure.h"
-#include "dos/posix/view/host_at.h"
 
 namespace dupereap {
 

@@ -1,5 +1,5 @@
 // The put-back of a file an interrupted erasure left in a temporary folder
-// of its own (the folder form of dos/posix/view/erasure_temp_name.h, for a
+// of its own (the folder form of dos/posix/host/erasure_temp_name.h, for a
 // name too long to be kept in a temporary name): the folder holds that one
 // plain file under its own name, and nothing else.
 #pragma once

@@ -37,7 +37,7 @@ struct UnseenEntry {
 };
 
 // A plain file an interrupted erasure left under its temporary name
-// (dos/posix/view/erasure_temp_name.h): its path, the temporary name last.
+// (dos/posix/host/erasure_temp_name.h): its path, the temporary name last.
 struct LeftoverFile {
   std::string path;
   std::string bytes;

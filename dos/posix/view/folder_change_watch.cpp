@@ -2,14 +2,14 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <linux/magic.h>
 #include <poll.h>
 #include <sys/inotify.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "dos/posix/host/file_system_kind.h"
 
 namespace dupereap {
 
@@ -21,24 +21,6 @@ namespace {
 constexpr uint32_t kWatchedChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM |
                                      IN_MOVED_TO | IN_DELETE_SELF |
                                      IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR;
-
-// Local file systems whose every change goes through this kernel and so
-// makes a notice. Network and user-space file systems (NFS, CIFS, FUSE) and
-// overlays (a change to a lower layer makes none) are left to the stamps.
-bool ReportsEveryChange(int folder_fd) {
-  struct statfs fs {};
-  if (fstatfs(folder_fd, &fs) != 0) return false;
-  switch (static_cast<unsigned long>(fs.f_type)) {
-    case EXT4_SUPER_MAGIC:  // also ext2 and ext3
-    case XFS_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-    case F2FS_SUPER_MAGIC:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // A notice with the longest name a folder entry can have (the kernel pads
 // the name with zeros to a multiple of the header's size, NAME_MAX + 1 is
@@ -61,7 +43,11 @@ FolderChangeWatch::~FolderChangeWatch() {
 }
 
 int FolderChangeWatch::Watch(int folder_fd) {
-  if (!Usable() || !ReportsEveryChange(folder_fd)) return -1;
+  if (!Usable()) return -1;
+  // Only where every change makes a notice (dos/posix/host/
+  // file_system_kind.h): elsewhere the stamps tell.
+  const std::optional<FileSystemKind> kind = FileSystemKindOf(folder_fd);
+  if (!kind || !kind->reports_every_change) return -1;
   // By the open descriptor, not by path: the path may name another folder
   // by now.
   std::string self = "/proc/self/fd/" + std::to_string(folder_fd);

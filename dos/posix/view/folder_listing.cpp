@@ -5,7 +5,7 @@
 // would stat and fcntl it again at every read, and views are read very often.
 // The folder's stat is taken before its first entry is read, and the view is
 // trusted only when that stat's stamps had settled before the read began
-// (dos/posix/view/change_stamps.h): then any change the read may have missed
+// (dos/posix/host/change_stamps.h): then any change the read may have missed
 // stamps the folder anew, and whoever compares the stamps sees them move.
 #include "dos/posix/view/folder_listing.h"
 
@@ -21,9 +21,9 @@
 #include <unordered_map>
 
 #include "dos/dos_names.h"
-#include "dos/posix/view/change_stamps.h"
-#include "dos/posix/view/erasure_temp_name.h"
-#include "dos/posix/view/host_at.h"
+#include "dos/posix/host/change_stamps.h"
+#include "dos/posix/host/erasure_temp_name.h"
+#include "dos/posix/host/host_at.h"
 #include "dos/posix/view/pseudo_mounts.h"
 
 namespace dupereap {
@@ -40,13 +40,6 @@ struct HostEntry {
 };
 
 }  // namespace
-
-std::string JoinHostPath(const std::string& folder, std::string_view name) {
-  std::string path = folder;
-  if (path.empty() || path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
 
 const std::vector<ListedEntry>& FolderListing::Entries() const {
   if (erased_count_ == 0) return body_->entries;

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "dos/file_services.h"
+#include "dos/posix/host/host_at.h"
 #include "dos/posix/view/entry_stat.h"
 #include "dos/posix/view/folder_change_watch.h"
 #include "dos/posix/view/name_hash_index.h"
@@ -72,7 +73,8 @@ struct ShownPutBack {
 // has them false and 0).
 struct ReadInfo {
   // Whether the folder's stamps had settled before the read started, so
-  // that the view may be reused while they stay (dos/posix/view/change_stamps.h).
+  // that the view may be reused while they stay
+  // (dos/posix/host/change_stamps.h).
   bool trusted = false;
   // Whether the read stat'ed every entry itself, none kept from an earlier
   // view.
@@ -209,8 +211,5 @@ class FolderListing {
   size_t erased_count_ = 0;
   mutable std::shared_ptr<std::vector<ListedEntry>> remaining_;
 };
-
-// Host path of `name` inside `folder`.
-std::string JoinHostPath(const std::string& folder, std::string_view name);
 
 }  // namespace dupereap

@@ -12,9 +12,10 @@
 #include <cerrno>
 #include <optional>
 
-#include "dos/posix/view/change_stamps.h"
+#include "dos/posix/host/change_stamps.h"
+#include "dos/posix/host/erasure_temp_name.h"
+#include "dos/posix/host/host_at.h"
 #include "dos/posix/view/folder_validation.h"
-#include "dos/posix/view/host_at.h"
 #include "dos/posix/view/pseudo_mounts.h"
 
 namespace dupereap {

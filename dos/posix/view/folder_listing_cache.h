@@ -1,5 +1,5 @@
-// A cache of the DOS views of host folders (dos/posix/view/folder_listing.h), so
-// that resolving a path neither lists nor looks at folders each time.
+// A cache of the DOS views of host folders (dos/posix/view/folder_listing.h),
+// so that resolving a path neither lists nor looks at folders each time.
 //
 // A view is reused only while nothing tells of a change. A folder watched by
 // change notices (dos/posix/view/folder_change_watch.h) is unchanged while no
@@ -9,7 +9,7 @@
 // folder is looked at each time: its device, inode, change and modification
 // times must be those of a listing made after its stamps had settled, for a
 // change in the tick of the listing could leave them the same (git's "racy
-// git" problem, dos/posix/view/change_stamps.h).
+// git" problem, dos/posix/host/change_stamps.h).
 //
 // This layer's own erasures need not throw a watched view away: the view
 // goes on without the erased entry and awaits the erasure's own notices. Any

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "dos/posix/view/erasure_temp_name.h"
+#include "dos/posix/host/erasure_temp_name.h"
 
 namespace dupereap {
 

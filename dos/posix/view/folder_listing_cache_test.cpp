@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "dos/dos_error.h"
+#include "dos/posix/host/erasure_temp_name.h"
 #include "dos/testing/temp_drives.h"
-#include "dos/posix/view/erasure_temp_name.h"
 
 namespace dupereap {
 namespace {

@@ -7,8 +7,8 @@
 // everywhere: another machine's change to a network folder makes none here.
 // Stamps work on every file system, at the cost of looking at the folder
 // whenever a path passes through it and of reading it again when it changed
-// in the tick of its last read (dos/posix/view/change_stamps.h). Stamps alone stay
-// a choice so that their way can be used, and tested, where notices serve.
+// in the tick of its last read (dos/posix/host/change_stamps.h). Stamps alone
+// stay a choice so that their way can be used, and tested, where notices serve.
 #pragma once
 
 namespace dupereap {

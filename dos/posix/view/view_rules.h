@@ -1,7 +1,7 @@
 // What the views of folders leave out and show beyond what each entry's own
 // name and kind say (dos/posix/view/folder_listing.h), the same for every
 // folder of one cache: the trash folders, and where and how the leftovers
-// of interrupted erasures (dos/posix/view/erasure_temp_name.h) go back
+// of interrupted erasures (dos/posix/host/erasure_temp_name.h) go back
 // under their own names.
 //
 // Trash folders are no one's copy: a file moved there by --trash (this
@@ -37,7 +37,7 @@
 #include <string_view>
 #include <utility>
 
-#include "dos/posix/view/erasure_temp_name.h"
+#include "dos/posix/host/erasure_temp_name.h"
 
 namespace dupereap {
 

@@ -1,8 +1,8 @@
 // What the stamps of each device's file system are like (FAT's 2 s, whole
 // seconds, or the coarse clock's tick, and whether its change time is the
-// kernel's own), learnt once per device with
-// fstatfs, so that telling whether an open file's stamps have settled costs
-// no system call in the common case.
+// kernel's own), learnt once per device (dos/posix/host/file_system_kind.h),
+// so that telling whether an open file's stamps have settled costs no
+// system call in the common case.
 //
 // A device number may name another file system once the first is
 // unmounted: what is known holds only while the mount table is known
@@ -11,10 +11,9 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <optional>
-#include <unordered_map>
 
+#include "dos/posix/host/file_system_kind.h"
 #include "dos/settled_stamps.h"
 
 namespace dupereap {
@@ -40,9 +39,7 @@ class StampFileSystems {
                                   int64_t ctime_ns);
 
  private:
-  std::mutex lock_;
-  std::unordered_map<uint64_t, StampFileSystem> kinds_;
-  uint64_t mount_epoch_ = 0;
+  FileSystemKinds kinds_;
 };
 
 }  // namespace dupereap

@@ -1,6 +1,6 @@
 // Which stamps tell a file settled, by the kind of its file system: the
 // change time alone where only the kernel sets it, both stamps elsewhere.
-#include "dos/posix/view/stamp_file_systems.h"
+#include "dos/posix/host/stamp_file_systems.h"
 
 #include <gtest/gtest.h>
 
@@ -62,8 +62,8 @@ TEST(StampFileSystemsTest, ChangeTimeAloneWhereOnlyTheKernelSetsIt) {
       {"tmpfs, change time ahead (clock set back)",
        StampFileSystem::kKernelChangeTime, kSettled, kHourAhead, false},
       {"ext4 whole seconds, change time in this second",
-       StampFileSystem::kWholeSecond, kSettled - 123456789,
-       kNow - 123456789, false},
+       StampFileSystem::kWholeSecond, kSettled - 123456789, kNow - 123456789,
+       false},
       // Where the writer may set the stamps, both are judged.
       {"unknown, mtime an hour ahead", StampFileSystem::kUnknown, kHourAhead,
        kSettled, false},

@@ -1,4 +1,4 @@
-#include "dos/posix/view/host_at.h"
+#include "dos/posix/host/host_at.h"
 
 #include <limits.h>
 #include <unistd.h>
@@ -6,12 +6,14 @@
 #include <cerrno>
 #include <string_view>
 
+#include "dos/posix/host/host_erasure_calls.h"
+
 namespace dupereap {
 
 static_assert(HostAt::kLongFrom == PATH_MAX);
 
 HostAt::~HostAt() {
-  if (dir_ >= 0) close(dir_);
+  if (dir_ >= 0) ErasureSystemCalls().close(dir_);
 }
 
 bool HostAt::Ok() const {
@@ -49,9 +51,9 @@ void HostAt::OpenFolderOf(const std::string& path) {
     folder.remove_prefix(piece.size());
     while (!folder.empty() && folder.front() == '/') folder.remove_prefix(1);
     step.assign(piece);
-    const int next = openat(dir, step.c_str(), kStep);
+    const int next = ErasureSystemCalls().openat(dir, step.c_str(), kStep);
     const int err = errno;
-    if (dir >= 0) close(dir);
+    if (dir >= 0) ErasureSystemCalls().close(dir);
     dir = next;
     if (next < 0) {
       error_ = err;
@@ -65,12 +67,20 @@ void HostAt::OpenFolderOf(const std::string& path) {
 int OpenHostPath(const std::string& path, bool follow_link, int flags) {
   HostAt at(path);
   if (!at.Ok()) return -1;
-  return openat(at.Dir(), at.Name(),
-                O_PATH | O_CLOEXEC | flags | (follow_link ? 0 : O_NOFOLLOW));
+  return ErasureSystemCalls().openat(
+      at.Dir(), at.Name(),
+      O_PATH | O_CLOEXEC | flags | (follow_link ? 0 : O_NOFOLLOW));
 }
 
 std::string PathOfDescriptor(int fd) {
   return "/proc/self/fd/" + std::to_string(fd);
+}
+
+std::string JoinHostPath(const std::string& folder, std::string_view name) {
+  std::string path = folder;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
 }
 
 }  // namespace dupereap

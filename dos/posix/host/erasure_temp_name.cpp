@@ -1,4 +1,4 @@
-#include "dos/posix/view/erasure_temp_name.h"
+#include "dos/posix/host/erasure_temp_name.h"
 
 #include <cstdio>
 

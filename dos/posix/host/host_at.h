@@ -17,6 +17,7 @@
 #include <fcntl.h>
 
 #include <string>
+#include <string_view>
 
 namespace dupereap {
 
@@ -63,5 +64,8 @@ int OpenHostPath(const std::string& path, bool follow_link, int flags = 0);
 // "/proc/self/fd/N": the file of descriptor `fd`, for the calls that take
 // only a path.
 std::string PathOfDescriptor(int fd);
+
+// Host path of `name` inside `folder`.
+std::string JoinHostPath(const std::string& folder, std::string_view name);
 
 }  // namespace dupereap

@@ -1,6 +1,6 @@
 // A host path as a folder descriptor and a name: a short path as it is, a
 // long one through its folder opened in steps, never through a link.
-#include "dos/posix/view/host_at.h"
+#include "dos/posix/host/host_at.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,10 +1,10 @@
 // For tests only: swaps entries of the checked erasure's table of system
-// calls (dos/posix/host_erasure_calls.h) for the lifetime of one scope, and
-// puts the whole table back at its end. Process-wide: made only while no
+// calls (dos/posix/host/host_erasure_calls.h) for the lifetime of one scope,
+// and puts the whole table back at its end. Process-wide: made only while no
 // other thread of the test erases.
 #pragma once
 
-#include "dos/posix/host_erasure_calls.h"
+#include "dos/posix/host/host_erasure_calls.h"
 
 namespace dupereap::testing {
 
