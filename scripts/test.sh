@@ -29,7 +29,8 @@ werror=-DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 # enforce it too, through each target's include root).
 bash scripts/check-layers.sh
 
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$werror" >/dev/null
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$werror" \
+  -DDUPEREAP_BENCH=ON >/dev/null
 cmake --build build-test
 # Each build's ctest leaves a JUnit file; the closing tally reads them all
 # (scripts/ctest-tally.py): every skip with its reason, then the counts.
